@@ -48,7 +48,18 @@ bool detailBelongsToPosition(const CThostFtdcInvestorPositionDetailField& d, con
 
 }  // namespace
 
-void CPaperTraderApi::loadAccountState() {
+void CPaperTraderApi::loadAccountState() { loadAccountState(false); }
+
+CPaperTraderApi::BooksHold CPaperTraderApi::holdBooks() {
+  BooksHold hold;
+  hold.orders = std::unique_lock<std::mutex>(ordersMutex_);
+  hold.positions = std::unique_lock<std::mutex>(positionsMutex_);
+  return hold;
+}
+
+void CPaperTraderApi::reloadHeldAccountState() { loadAccountState(true); }
+
+void CPaperTraderApi::loadAccountState(bool booksHeld) {
   if (!loggedIn_.load()) return;
   const std::string day = ensureTradingDay();
   const SqlParams ids{brokerId_, userId_};
@@ -95,7 +106,8 @@ void CPaperTraderApi::loadAccountState() {
 
   bool writeNewAccount = false;
   {
-    std::lock_guard<std::mutex> g(positionsMutex_);
+    std::unique_lock<std::mutex> g(positionsMutex_, std::defer_lock);
+    if (!booksHeld) g.lock();
     for (const auto& m : margins) marginRates_[std::string(textOf(m.InstrumentID))] = m;
     for (const auto& c : commissions) commissionRates_[std::string(textOf(c.InstrumentID))] = c;
     if (positionsRead) {
@@ -125,7 +137,8 @@ void CPaperTraderApi::loadAccountState() {
   }
   if (writeNewAccount) writeTradingAccount();
 
-  std::lock_guard<std::mutex> g(ordersMutex_);
+  std::unique_lock<std::mutex> g(ordersMutex_, std::defer_lock);
+  if (!booksHeld) g.lock();
   std::vector<OrderRecord*> waitingStops;
   for (const auto& o : orders) {
     auto& session = orders_[makeSessionKey(o.FrontID, o.SessionID)];

@@ -29,13 +29,21 @@ struct LimitPrices {
   double upper = 0;
   bool known() const { return upper > 0; }
 };
+// How far either side of the pre-settlement price a futures price may lie on a day whose limit
+// prices are not known: half of it.
+inline constexpr double kNoLimitBand = 0.5;
 // The tick's own limit prices when it carries a sound pair (finite, positive, lower not above
 // upper), else none.
 LimitPrices ownLimitPrices(const CThostFtdcDepthMarketDataField& tick);
-// Whether every price the tick shows can trade: its last and settlement prices and its five bid and
-// ask levels (0 and DBL_MAX show none) are finite and positive, and its last and settlement prices,
-// when `limits` are known, within them.
-bool tickPricesSound(const CThostFtdcDepthMarketDataField& tick, const LimitPrices& limits);
+// The bounds of the day for a tick: its own limit prices, else `knownLimits` (the last known for
+// its contract), else, for a futures contract, the band of kNoLimitBand around the pre-settlement
+// price (`knownPreSettlement` when sound, else the tick's own); none when nothing is known.
+LimitPrices dayBoundsOf(const CThostFtdcDepthMarketDataField& tick, const LimitPrices& knownLimits,
+                        double knownPreSettlement, bool option);
+// Whether every price the tick shows can trade and mark: its last, settlement and pre-settlement
+// prices and its five bid and ask levels (0 and DBL_MAX show none) are finite and positive and,
+// when `bounds` are known, within them.
+bool tickPricesSound(const CThostFtdcDepthMarketDataField& tick, const LimitPrices& bounds);
 // The volume shown at the price on the order's side of the book (bids for a buy), or -1 when the
 // price is not among the shown levels; `better` tells whether the price lies inside a shown level.
 int bookVolumeAtPrice(const CThostFtdcDepthMarketDataField& tick, char direction, double price, bool& better);

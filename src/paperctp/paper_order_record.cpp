@@ -102,17 +102,28 @@ LimitPrices ownLimitPrices(const CThostFtdcDepthMarketDataField& t) {
   return LimitPrices{};
 }
 
-bool tickPricesSound(const CThostFtdcDepthMarketDataField& t, const LimitPrices& limits) {
-  const double prices[12] = {t.LastPrice,  t.SettlementPrice, t.BidPrice1, t.BidPrice2, t.BidPrice3, t.BidPrice4,
-                             t.BidPrice5,  t.AskPrice1,       t.AskPrice2, t.AskPrice3, t.AskPrice4, t.AskPrice5};
-  for (int i = 0; i < 12; ++i) {
-    const double p = prices[i];
+LimitPrices dayBoundsOf(const CThostFtdcDepthMarketDataField& t, const LimitPrices& knownLimits,
+                        double knownPreSettlement, bool option) {
+  if (const LimitPrices own = ownLimitPrices(t); own.known()) return own;
+  if (knownLimits.known()) return knownLimits;
+  // An option's price may move many times over in a day: no band without its limit prices.
+  if (option) return LimitPrices{};
+  const double pre = isTradablePrice(knownPreSettlement) ? knownPreSettlement : t.PreSettlementPrice;
+  if (!isTradablePrice(pre)) return LimitPrices{};
+  return LimitPrices{pre * (1 - kNoLimitBand), pre * (1 + kNoLimitBand)};
+}
+
+bool tickPricesSound(const CThostFtdcDepthMarketDataField& t, const LimitPrices& bounds) {
+  const double prices[13] = {t.LastPrice, t.SettlementPrice, t.PreSettlementPrice, t.BidPrice1, t.BidPrice2,
+                             t.BidPrice3, t.BidPrice4,       t.BidPrice5,          t.AskPrice1, t.AskPrice2,
+                             t.AskPrice3, t.AskPrice4,       t.AskPrice5};
+  const bool bounded = bounds.known();
+  for (const double p : prices) {
     if (p == 0 || p == DBL_MAX) continue;  // nothing shown
     if (!isTradablePrice(p)) return false;
-    // The last and settlement prices lie within the day's limits. A book level outside them (an ask
-    // over the upper limit at a limit-up) stays in the book: an order, itself within the limits, can
-    // never trade it.
-    if (i < 2 && limits.known() && (p < limits.lower - 1e-8 || p > limits.upper + 1e-8)) return false;
+    // Every price shown lies within the day's bounds: a book level beyond them would fill a resting
+    // order, or one placed at the market, at a price the day cannot have.
+    if (bounded && (p < bounds.lower - 1e-8 || p > bounds.upper + 1e-8)) return false;
   }
   return true;
 }

@@ -191,13 +191,24 @@ std::atomic<uint64_t> refusedTickCount{0};
 }  // namespace
 
 bool tickSound(const CThostFtdcDepthMarketDataField& tick) {
-  LimitPrices limits = ownLimitPrices(tick);
-  if (!limits.known()) {
-    std::lock_guard<std::mutex> g(lastTickMutex);
-    auto it = lastTickTable.find(textOf(tick.InstrumentID));
-    if (it != lastTickTable.end()) limits = ownLimitPrices(it->second);
+  LimitPrices known;
+  double knownPreSettlement = 0;
+  if (!ownLimitPrices(tick).known()) {
+    {
+      std::lock_guard<std::mutex> g(lastTickMutex);
+      auto it = lastTickTable.find(textOf(tick.InstrumentID));
+      if (it != lastTickTable.end()) {
+        known = ownLimitPrices(it->second);
+        knownPreSettlement = it->second.PreSettlementPrice;
+      }
+    }
+    if (!known.known()) {
+      CThostFtdcInstrumentField inst{};
+      const bool option = findInstrument(textOf(tick.InstrumentID), inst) && isOptionClass(inst.ProductClass);
+      return tickPricesSound(tick, dayBoundsOf(tick, known, knownPreSettlement, option));
+    }
   }
-  return tickPricesSound(tick, limits);
+  return tickPricesSound(tick, dayBoundsOf(tick, known, knownPreSettlement, false));
 }
 
 bool admitTick(const CThostFtdcDepthMarketDataField& tick) {

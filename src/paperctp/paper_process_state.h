@@ -51,7 +51,8 @@ std::string productNameOf(std::string_view instrumentName);
 
 // Newest tick per instrument.
 // Whether a tick may enter: its prices sound against its own limit prices, or its instrument's last
-// tick's when it carries none. A refused tick is counted (refusedTicks) and changes nothing.
+// tick's when it carries none, or with neither a futures tick's against the band around the
+// pre-settlement price (dayBoundsOf). A refused tick is counted (refusedTicks) and changes nothing.
 bool admitTick(const CThostFtdcDepthMarketDataField& tick);
 // The same test without the count.
 bool tickSound(const CThostFtdcDepthMarketDataField& tick);

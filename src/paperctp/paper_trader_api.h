@@ -170,6 +170,17 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
 
   // Re-reads the investor's stored state (login, and after each daily settlement).
   void loadAccountState();
+  // The object's books held still (its ordersMutex_, then positionsMutex_): the daily settlement
+  // takes this before the store's hold and keeps it until it has reloaded the object's copy of the
+  // rolled books (reloadHeldAccountState), so no order held back by the settlement is matched, and
+  // no trade or mark written, on the old day's copy.
+  struct BooksHold {
+    std::unique_lock<std::mutex> orders;
+    std::unique_lock<std::mutex> positions;
+  };
+  BooksHold holdBooks();
+  // loadAccountState for the holder of holdBooks.
+  void reloadHeldAccountState();
   // The end of the trading day for this object's orders: every live order (stop orders that never
   // triggered included) is cancelled and reported, giving back what it froze.
   void endTradingDayOrders();
@@ -240,6 +251,7 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   void closeBooking(LocalTradeRecord& trade, const CThostFtdcInstrumentField& inst,
                     const CThostFtdcInstrumentCommissionRateField& rate, const CThostFtdcDepthMarketDataField& tick,
                     double cash, double premium);
+  void loadAccountState(bool booksHeld);
   void updateTradingAccount(bool resum, bool write);  // positionsMutex_ held
   void recomputeBalance();                             // positionsMutex_ held
   void writeTradingAccount();

@@ -71,6 +71,29 @@ bool countLines(const std::string& path, int64_t& lines) {
 std::mutex endListenerMutex;
 QKPaperMdApi::EndListener endListener;  // guarded by endListenerMutex
 
+// What a contract's sound lines of the day showed: the limit prices and the pre-settlement price
+// they carried last.
+struct KnownBounds {
+  LimitPrices limits;
+  double preSettlement = 0;
+  int option = -1;  // whether the contract is an option, once looked up
+};
+
+// Whether the line's prices lie within the day's bounds (dayBoundsOf), from its own limit prices or
+// what the contract's earlier lines showed; a sound line adds what it shows to `known`.
+bool lineBoundsSound(const CThostFtdcDepthMarketDataField& tick,
+                     std::unordered_map<std::string, KnownBounds>& known) {
+  KnownBounds& k = known[tick.InstrumentID];
+  if (k.option < 0 && !ownLimitPrices(tick).known() && !k.limits.known()) {
+    CThostFtdcInstrumentField inst{};
+    k.option = findInstrument(textOf(tick.InstrumentID), inst) && isOptionClass(inst.ProductClass) ? 1 : 0;
+  }
+  if (!tickPricesSound(tick, dayBoundsOf(tick, k.limits, k.preSettlement, k.option == 1))) return false;
+  if (const LimitPrices own = ownLimitPrices(tick); own.known()) k.limits = own;
+  if (isTradablePrice(tick.PreSettlementPrice)) k.preSettlement = tick.PreSettlementPrice;
+  return true;
+}
+
 }  // namespace
 
 void QKPaperMdApi::setReplayClockForTest(int64_t (*wallMs)()) noexcept { replayClock.store(wallMs); }
@@ -414,8 +437,8 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
   int64_t bad = 0, badPrice = 0;
   badLines_.store(0);  // each day counts its own bad lines
   badPriceLines_.store(0);
-  // The limit prices each contract's lines of the day carried last.
-  std::unordered_map<std::string, LimitPrices> dayLimits;
+  // What each contract's sound lines of the day showed of its bounds.
+  std::unordered_map<std::string, KnownBounds> dayBounds;
   int previousHms = -1, previousMs = 0;
   int previousAction = 0;
   int seenGeneration = -1;
@@ -439,10 +462,7 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
       continue;
     }
     // A price that cannot trade makes the line bad as well: it is skipped, never matched.
-    LimitPrices limits = ownLimitPrices(tick);
-    if (limits.known()) dayLimits[tick.InstrumentID] = limits;
-    else if (auto known = dayLimits.find(tick.InstrumentID); known != dayLimits.end()) limits = known->second;
-    if (!tickPricesSound(tick, limits)) {
+    if (!lineBoundsSound(tick, dayBounds)) {
       ++bad;
       ++badPrice;
       badLines_.store(static_cast<uint64_t>(bad));

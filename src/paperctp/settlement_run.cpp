@@ -338,34 +338,48 @@ SettlementOutcome SettlementRun::run(const std::string& T, const std::string& N)
     for (const auto& api : *apis) api->endTradingDayOrders();
   }
 
-  // The day's lock before the store's: no reader sees the new day before the books are rolled to it,
-  // nor the old one after.
+  // Each trader object's books are held from before the store's hold until its copy of them is
+  // reloaded: an order held back meanwhile is matched on the rolled books, never on the old day's
+  // copy, which would write that day's funds and positions over the rolled rows.
+  const auto apis = liveTraderApis();
+  std::vector<CPaperTraderApi::BooksHold> books;
+  books.reserve(apis->size());
+  for (const auto& api : *apis) books.push_back(api->holdBooks());
   bool committed = false;
   {
     // Other threads' steps are held back first: one of them may wait for the day's lock.
     const auto quiet = store_.quiet();
-    HeldTradingDay held;
-    const std::string previousDay = held.day();
-    committed = store_.RunAtomically(
-        [&] {
-          if (!settlePositions(T)) return false;
-          if (!endStoredOrders(T)) return false;
-          probe("positions settled");
-          std::vector<CThostFtdcTradingAccountField> accounts;
-          if (!selectAll(store_, PaperTable::TradingAccount, convertTradingAccountRow, accounts, error_)) return false;
-          for (const auto& a : accounts)
-            if (!writeSettlementStatement(a, T)) return false;
-          probe("statements written");
-          if (!rollOverToNextTradingDay(N)) return false;
-          probe("rolled over");
-          if (!writeTablesToFile()) return false;
-          held.set(N);
-          probe("before commit");
-          return true;
-        },
-        error_);
-    if (!committed) held.set(previousDay.empty() ? T : previousDay);
+    {
+      // The day's lock before the store's: no reader sees the new day before the books are rolled
+      // to it, nor the old one after.
+      HeldTradingDay held;
+      const std::string previousDay = held.day();
+      committed = store_.RunAtomically(
+          [&] {
+            if (!settlePositions(T)) return false;
+            if (!endStoredOrders(T)) return false;
+            probe("positions settled");
+            std::vector<CThostFtdcTradingAccountField> accounts;
+            if (!selectAll(store_, PaperTable::TradingAccount, convertTradingAccountRow, accounts, error_))
+              return false;
+            for (const auto& a : accounts)
+              if (!writeSettlementStatement(a, T)) return false;
+            probe("statements written");
+            if (!rollOverToNextTradingDay(N)) return false;
+            probe("rolled over");
+            if (!writeTablesToFile()) return false;
+            held.set(N);
+            probe("before commit");
+            return true;
+          },
+          error_);
+      if (!committed) held.set(previousDay.empty() ? T : previousDay);
+    }
+    // Still inside the store's hold, the day's lock let go (the reload reads the day).
+    if (committed)
+      for (const auto& api : *apis) api->reloadHeldAccountState();
   }
+  books.clear();
   if (!committed) {
     out.error = error_.empty() ? "rolled back" : error_;
     std::cerr << "[PaperCTP] settlement of TradingDay " << T << " failed and was rolled back: " << out.error
@@ -376,10 +390,6 @@ SettlementOutcome SettlementRun::run(const std::string& T, const std::string& N)
   out.ok = true;
   out.nextTradingDay = N;
   out.accounts = accounts_;
-  // Outside the store's lock: each object takes its own locks and then the store's, as the order
-  // paths do.
-  const auto apis = liveTraderApis();
-  for (const auto& api : *apis) api->loadAccountState();
   countSettlementCommitted(T);
   probe("reloaded");
   return out;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <tuple>
 
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_trader_api.h"
@@ -141,6 +142,23 @@ std::string replayLine(const char* time, double last, double bid, double ask, do
   return buf;
 }
 
+// The lines written to `path`, replayed at full speed to the end: {lines played, bad lines, bad for a price}.
+struct ReplayCounts {
+  int64_t played = -1;
+  uint64_t bad = 0, badPrice = 0;
+};
+ReplayCounts replayToTheEnd(const std::string& path, const std::vector<std::string>& lines) {
+  {
+    std::ofstream f(path);
+    for (const auto& l : lines) f << l << "\n";
+  }
+  QKPaperMdApi md;
+  if (!md.setSource(path.c_str(), nullptr)) return {};
+  md.startReplay();
+  if (!pollFor([&] { return md.state.load() == QKPaperMdApi::Finished; })) return {};
+  return {md.linesPlayed.load(), md.badLines(), md.badPriceLines()};
+}
+
 TEST_F(BadData, ReplayedLinesWithPricesThatCannotTradeAreCountedSkippedAndNeverMatched) {
   {
     std::ofstream f("day.csv");
@@ -168,6 +186,135 @@ TEST_F(BadData, ReplayedLinesWithPricesThatCannotTradeAreCountedSkippedAndNeverM
   CThostFtdcDepthMarketDataField last{};
   ASSERT_TRUE(findLastTick("rb2410", last));
   EXPECT_EQ(last.LastPrice, 3502);
+}
+
+// A book level, a last price beyond the day's bounds: bid, ask and last each at 1e300, at 1 and just
+// beyond each limit, with the limit prices on the tick and with only the contract's known ones.
+struct BeyondTheDay {
+  std::string name;
+  CThostFtdcDepthMarketDataField tick;
+};
+
+std::vector<BeyondTheDay> beyondTheDay() {
+  std::vector<BeyondTheDay> cases;
+  for (const bool limits : {true, false})
+    for (const char* field : {"bid", "ask", "last"})
+      for (const double price : {1e300, 1.0, 3851.0, 3149.0}) {
+        CThostFtdcDepthMarketDataField t = onDay(makeTick("rb2410", 3500, 3499, 10, 3501, 10, 50), replayStampDay());
+        t.PreSettlementPrice = 3500;
+        if (limits) t.UpperLimitPrice = 3850, t.LowerLimitPrice = 3150;
+        (field[0] == 'b' ? t.BidPrice1 : field[0] == 'a' ? t.AskPrice1 : t.LastPrice) = price;
+        char name[96];
+        std::snprintf(name, sizeof name, "%s at %g, limits %s", field, price, limits ? "on the tick" : "known before");
+        cases.push_back({name, t});
+      }
+  return cases;
+}
+
+using BadPrice = BadData;
+
+// None of these ticks enters: the resting buy (3490) and sell (3510) do not fill, nothing is marked,
+// and an order placed at either limit afterwards trades at the last sound book (3501 / 3499).
+TEST_F(BadPrice, NoFillAndNoMarkAtAPriceBeyondTheDaysLimits) {
+  for (const BeyondTheDay& c : beyondTheDay()) {
+    SCOPED_TRACE(c.name);
+    const double before = balance();
+    const uint64_t refused = refusedTicks();
+    paper()->handleTick(c.tick);
+    EXPECT_EQ(refusedTicks(), refused + 1);
+    spi.drain();
+    EXPECT_TRUE(spi.of(spi.take(), "RtnTrade").empty()) << "a resting order filled";
+    EXPECT_EQ(balance(), before);
+    for (const auto& [direction, price, expected] : {std::tuple{'0', 3850.0, 3501.0}, std::tuple{'1', 3150.0, 3499.0}}) {
+      CThostFtdcInputOrderField o = limitOrder("rb2410", "SHFE", direction, '0', price, 1);
+      ASSERT_EQ(api->ReqOrderInsert(&o, 3), 0);
+      spi.drain();
+      const auto trades = spi.of(spi.take(), "RtnTrade");
+      ASSERT_EQ(trades.size(), 1u) << direction;
+      EXPECT_EQ(trades[0].trade.Price, expected) << direction;
+    }
+  }
+  // At a limit-up the bid stands at the upper limit with no ask: the resting sell trades there.
+  CThostFtdcDepthMarketDataField up = tick(3850, 3850, 0, 90);
+  paper()->handleTick(up);
+  spi.drain();
+  const auto trades = spi.of(spi.take(), "RtnTrade");
+  ASSERT_EQ(trades.size(), 1u);
+  EXPECT_EQ(trades[0].trade.Price, 3850);
+}
+
+// With no limit prices known at all, a futures price more than half the pre-settlement price away
+// from it neither trades nor marks; one within that band does.
+TEST_F(BadPrice, WithNoLimitsKnownTheBandAroundThePreSettlementHolds) {
+  auto bare = [](double last, double bid, double ask, double pre) {
+    CThostFtdcDepthMarketDataField t = onDay(makeTick("m2409", last, bid, 10, ask, 10, 50), replayStampDay());
+    t.PreSettlementPrice = pre;
+    return t;
+  };
+  paper()->handleTick(bare(3000, 2999, 3001, 3000));
+  CThostFtdcInputOrderField o = limitOrder("m2409", "DCE", '0', '0', 3001, 1);
+  ASSERT_EQ(api->ReqOrderInsert(&o, 3), 0);
+  o = limitOrder("m2409", "DCE", '1', '0', 3100, 1);  // rests
+  ASSERT_EQ(api->ReqOrderInsert(&o, 4), 0);
+  spi.drain();
+  ASSERT_EQ(spi.of(spi.take(), "RtnTrade").size(), 1u);
+  const double before = balance();
+  const struct {
+    const char* name;
+    CThostFtdcDepthMarketDataField tick;
+  } cases[] = {
+      {"last 1e300", bare(1e300, 2999, 3001, 3000)},
+      {"last and pre-settlement 1e300", bare(1e300, 1e300, 1e300, 1e300)},
+      {"bid 1e300", bare(3000, 1e300, 3001, 3000)},
+      {"last above the band", bare(4501, 2999, 3001, 3000)},
+      {"bid above the band", bare(3000, 4501, 4502, 3000)},
+      {"last below the band", bare(1499, 1498, 1500, 3000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t refused = refusedTicks();
+    paper()->handleTick(c.tick);
+    EXPECT_EQ(refusedTicks(), refused + 1);
+    spi.drain();
+    EXPECT_TRUE(spi.of(spi.take(), "RtnTrade").empty());
+    EXPECT_EQ(balance(), before);
+  }
+  // Within the band the tick marks and trades.
+  paper()->handleTick(bare(4400, 4400, 4401, 3000));
+  spi.drain();
+  const auto trades = spi.of(spi.take(), "RtnTrade");
+  ASSERT_EQ(trades.size(), 1u);
+  EXPECT_EQ(trades[0].trade.Price, 4400);
+}
+
+// A replayed line whose last is sound but whose book lies beyond the day's limits is a bad line, counted
+// with the others; so is one beyond the pre-settlement band of a file with no limit prices at all.
+TEST_F(BadPrice, AReplayedLineWithABookBeyondTheLimitsIsCountedWithTheBadLines) {
+  const double before = balance();
+  const ReplayCounts limited = replayToTheEnd("day.csv", {
+      replayLine("09:00:00", 3500, 3499, 3501, 3842, 3272, 100),
+      replayLine("09:00:01", 3500, 1e300, 3501, 3842, 3272, 110),
+      replayLine("09:00:02", 3500, 3499, 1, 3842, 3272, 120),
+      replayLine("09:00:03", 3500, 3843, 3844, 0, 0, 130),  // the day's limits hold
+      replayLine("09:00:04", 3500, 3270, 3271, 0, 0, 140),
+      replayLine("09:00:05", 3502, 3501, 3503, 3842, 3272, 150),
+  });
+  EXPECT_EQ(limited.played, 2);
+  EXPECT_EQ(limited.bad, 4u);
+  EXPECT_EQ(limited.badPrice, 4u);
+  spi.drain();
+  EXPECT_TRUE(spi.of(spi.take(), "RtnTrade").empty());
+  EXPECT_EQ(balance(), before);
+
+  // No limit prices at all: the band around the pre-settlement price (3500) bounds the lines.
+  const ReplayCounts bare = replayToTheEnd("bare.csv", {
+      replayLine("09:01:00", 3500, 3499, 3501, 0, 0, 200),
+      replayLine("09:01:01", 1e300, 3499, 3501, 0, 0, 210),
+      replayLine("09:01:02", 3500, 6000, 6001, 0, 0, 220),
+      replayLine("09:01:03", 3501, 3500, 3502, 0, 0, 230),
+  });
+  EXPECT_EQ(bare.played, 2);
+  EXPECT_EQ(bare.badPrice, 2u);
 }
 
 // Rows of data/instrument_list_0.csv, the contract list a cold start reads.

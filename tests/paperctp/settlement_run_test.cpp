@@ -2,6 +2,7 @@
 // statements it stores, the roll-back of a failed settlement, and a replayed day end to end.
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -788,6 +789,61 @@ TEST_F(SettlementDay, PaperMendTheDayChangesUnderTheDayLockTakenBeforeTheStores)
   reader.join();
   EXPECT_EQ(seen, "20240611");
   EXPECT_STREQ(api->GetTradingDay(), "20240611");
+}
+
+// A figure of a statement: the number after its label ("Balance b/f", "Balance c/f").
+double statementFigure(const std::string& text, const char* label) {
+  std::size_t at = text.find(label);
+  if (at == std::string::npos) return std::nan("");
+  at += std::strlen(label);
+  while (at < text.size() && !(text[at] == '-' || (text[at] >= '0' && text[at] <= '9'))) ++at;
+  return std::strtod(text.c_str() + at, nullptr);
+}
+
+// An order that comes while the day is settled is held back, and matched only once the trader
+// object holds the rolled books: its trade books into the new day, the statements chain (each day's
+// b/f the day before's c/f) and the funds stand on the day after the last statement with its c/f.
+TEST_F(SettlementDay, SettlementHoldAnOrderHeldByTheSettlementTradesOnTheRolledBooks) {
+  login();
+  auto* paper = static_cast<CPaperTraderApi*>(api);
+  paper->handleTick(makeTick("rb2410", 3500, 3499, 50, 3501, 50, 0, "09:00:00"));
+  order("rb2410", "SHFE", '0', '0', 3520, 2);
+  std::thread held;
+  setSettlementProbe([&](std::string_view at) {
+    if (at == "before commit") {
+      // Placed now, the order waits for the settlement.
+      held = std::thread([&] {
+        CThostFtdcInputOrderField o = limitOrder("rb2410", "SHFE", '0', '0', 3520, 1);
+        EXPECT_EQ(api->ReqOrderInsert(&o, 99), 0);
+      });
+    } else if (at == "committed" && held.joinable()) {
+      held.join();  // matched as soon as the settlement lets it
+    }
+  });
+  paper->handleTick(makeTick("rb2410", 3505, 3504, 50, 3506, 50, 10, "21:00:00"));  // opens Tuesday
+  setSettlementProbe(nullptr);
+  if (held.joinable()) held.join();
+  spi->waitFor([&] { return spi->count("RtnTrade") == 2; });
+  const auto trades = spi->of(spi->take(), "RtnTrade");
+  ASSERT_FALSE(trades.empty());
+  EXPECT_STREQ(trades.back().trade.TradingDay, "20240611");
+  const CThostFtdcTradingAccountField tuesday = funds();
+  EXPECT_STREQ(tuesday.TradingDay, "20240611");
+  EXPECT_GT(tuesday.Commission, 0) << "the held order's fee is Tuesday's";
+
+  // Tuesday settles in turn.
+  CThostFtdcDepthMarketDataField night = onDay(makeTick("rb2410", 3510, 3509, 50, 3511, 50, 20, "21:00:00"), "20240611");
+  std::strcpy(night.TradingDay, "20240612");
+  paper->handleTick(night);
+  const std::string monday = storedStatement(kDay), second = storedStatement("20240611");
+  const double mondayCf = statementFigure(monday, "Balance c/f");
+  ASSERT_TRUE(std::isfinite(mondayCf)) << monday;
+  EXPECT_NEAR(statementFigure(second, "Balance b/f"), mondayCf, 0.005) << second;
+  const double tuesdayCf = statementFigure(second, "Balance c/f");
+  const CThostFtdcTradingAccountField wednesday = funds();
+  EXPECT_STREQ(wednesday.TradingDay, "20240612");
+  EXPECT_NEAR(wednesday.PreBalance, tuesdayCf, 0.005);
+  EXPECT_NEAR(storedAccount().PreBalance, tuesdayCf, 0.005);
 }
 
 }  // namespace
