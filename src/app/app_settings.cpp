@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include <json/reader.h>
+#include <json/writer.h>
 
 #include "app/update_manifest.h"
 #include "app/ui_scale.h"
@@ -39,11 +40,18 @@ constexpr int32_t kConfiguredFontMax = 72;
 
 std::string confPath(const char* name) { return currentDirectory() + "/conf/" + name; }
 
-enum class ParseResult { Missing, Unreadable, Parsed };
+// Missing: no file. CannotOpen: something there that cannot be opened (a file without read
+// permission, a link to a file not there). Unreadable: a file whose text is no JSON object.
+enum class ParseResult { Missing, CannotOpen, Unreadable, Parsed };
 
 ParseResult parseFile(const std::string& path, Json::Value& out) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return ParseResult::Missing;
+  if (!in) {
+    // Something is there (a file without read permission, a link to a file not there): not missing.
+    std::error_code ec;
+    const auto entry = std::filesystem::symlink_status(path, ec);
+    return ec || entry.type() == std::filesystem::file_type::not_found ? ParseResult::Missing : ParseResult::CannotOpen;
+  }
   Json::CharReaderBuilder builder;
   builder["allowComments"] = true;
   std::string errors;
@@ -53,6 +61,25 @@ ParseResult parseFile(const std::string& path, Json::Value& out) {
 
 // A value that carries something: not null and not an empty array or object.
 bool hasValue(const Json::Value& v) { return !v.isNull() && !((v.isArray() || v.isObject()) && v.empty()); }
+
+// The keys of the last load whose values were of a type the program does not read (a text where a
+// number belongs): each was said with the value used, and the user's text is written back unless
+// the program's value has changed since (settingsOfTheLoad holds the value used).
+struct KeptUserValue {
+  std::string key;
+  Json::Value used;
+};
+std::vector<KeptUserValue> g_keptUserValues;
+// The file could not be opened at the load: nothing of the user's was read, so nothing is written.
+bool g_configNotOpened = false;
+
+// A value as the user wrote it, on one line.
+std::string valueText(const Json::Value& v) {
+  Json::StreamWriterBuilder w;
+  w["indentation"] = "";
+  w["emitUTF8"] = true;
+  return Json::writeString(w, v);
+}
 
 // The key as a 32-bit integer: booleans give 0 or 1, numbers are truncated; texts, containers and
 // numbers beyond the 32-bit range are not integers and leave the setting alone.
@@ -125,8 +152,29 @@ void clearConflictingHotkeys(AppSettings& s) {
   if (s.domHotkeyAddTickDec == s.domHotkeyAddTickInc) s.domHotkeyAddTickDec = 0;
 }
 
-void readConfigDocument(const Json::Value& doc, AppSettings& s, bool& fontConfigured, int32_t& fontSize) {
-  for (const IntKey& k : kIntKeys) readInt(doc, k.key, *k.field(s));
+// A key of the file whose value carries something of a type the program does not read there.
+struct WrongType {
+  const char* key;
+  const char* wanted;
+};
+
+void readConfigDocument(const Json::Value& doc, AppSettings& s, bool& fontConfigured, int32_t& fontSize,
+                        std::vector<WrongType>& wrong) {
+  auto mistyped = [&](const char* key, bool accepted, const char* wanted) {
+    if (!accepted && hasValue(doc[key])) wrong.push_back({key, wanted});
+  };
+  for (const IntKey& k : kIntKeys) {
+    const bool read = readInt(doc, k.key, *k.field(s));
+    mistyped(k.key, read, "整数或 true/false");
+  }
+  for (const char* key : {"m_current_accountId", "investor_service_url", "browser_start_url", "login_last_user_name",
+                          "backtest_csv_path", "backtest_csv_profile", "API_HOST_URL", "AUTH_HOST_URL", "DATA_HOST_URL",
+                          "UPDATE_HOST_URL", "INTERFACE_DOWNLOAD_URL"})
+    mistyped(key, doc[key].isString(), "文本");
+  mistyped("enable_simulated_backtest", doc["enable_simulated_backtest"].isBool() || doc["enable_simulated_backtest"].isNumeric(),
+           "true/false");
+  mistyped("option_interest_rate",
+           doc["option_interest_rate"].isNumeric() && std::isfinite(doc["option_interest_rate"].asDouble()), "数字");
   normalizeNodeOption(s.nodeOption);
   clearConflictingHotkeys(s);
   s.currentAccountId.clear();
@@ -144,7 +192,9 @@ void readConfigDocument(const Json::Value& doc, AppSettings& s, bool& fontConfig
   const Json::Value& rate = doc["option_interest_rate"];
   if (rate.isNumeric() && std::isfinite(rate.asDouble())) s.optionInterestRate = rate.asDouble();
   int32_t size = 0;
-  if (readInt(doc, "m_global_window_font_size", size) && size >= kConfiguredFontMin && size <= kConfiguredFontMax) {
+  const bool sizeRead = readInt(doc, "m_global_window_font_size", size);
+  mistyped("m_global_window_font_size", sizeRead, "整数");
+  if (sizeRead && size >= kConfiguredFontMin && size <= kConfiguredFontMax) {
     fontConfigured = true;
     fontSize = size;
   }
@@ -230,8 +280,15 @@ void FontInit() {
   int32_t fontSize = kDefaultFontSize;
   Json::Value doc;
   const ParseResult read = parseFile(confPath("config.json"), doc);
+  std::vector<WrongType> wrong;
+  g_keptUserValues.clear();
+  g_configNotOpened = read == ParseResult::CannotOpen;
   if (read == ParseResult::Parsed) {
-    readConfigDocument(doc, s, fontConfigured, fontSize);
+    readConfigDocument(doc, s, fontConfigured, fontSize, wrong);
+  } else if (read == ParseResult::CannotOpen) {
+    traceUtf8("[Config] conf/config.json 无法读取(权限?), 本次全部使用默认设置, 退出时不写回(原文件保留)\n");
+    reportStartupProblem(confPath("config.json").c_str(),
+                         "无法读取(权限?), 本次全部使用默认设置; 原文件保留, 本次不写回设置");
   } else if (read == ParseResult::Unreadable) {
     traceUtf8("[Config] conf/config.json 无法解析, 本次全部使用默认设置(原文件保留)\n");
     reportStartupProblem(confPath("config.json").c_str(),
@@ -260,6 +317,17 @@ void FontInit() {
   std::snprintf(line, sizeof line, "[FontInit] Windows 消息字体(96DPI)=%dpx 界面字号=%d 来源=%s 系统缩放=%.3f\n", height,
                 fontSize, source, static_cast<double>(systemUiScale()));
   traceUtf8(line);
+  // Each key of a type the program does not read is said with the value used; the user's text stays
+  // in the file unless that value is changed.
+  const Json::Value ours = configDocument(s);
+  for (const WrongType& w : wrong) {
+    const Json::Value& used = ours[w.key];
+    g_keptUserValues.push_back({w.key, used});
+    const std::string text = std::string(w.key) + "=" + valueText(doc[w.key]) + " 类型不对(须为" + w.wanted + "), 使用" +
+                             (used.isNull() ? std::string("默认值") : " " + valueText(used)) + "; 原文保留";
+    traceUtf8("[Config] conf/config.json " + text + "\n");
+    reportStartupProblem(confPath("config.json").c_str(), text.c_str());
+  }
   loadDrawToolFavorites();
   g_loaded.store(true, std::memory_order_release);
 }
@@ -267,10 +335,18 @@ void FontInit() {
 void saveConfigJson() {
   if (!configJsonLoaded()) return;
   const std::string path = confPath("config.json");
+  // A file the load could not open holds settings the program never read: it is never written over.
+  if (g_configNotOpened) {
+    traceUtf8("[Config] conf/config.json 启动时无法读取, 设置不写回(原文件保留)\n");
+    return;
+  }
   Json::Value doc;
   switch (parseFile(path, doc)) {
     case ParseResult::Parsed:
       break;
+    case ParseResult::CannotOpen:
+      traceUtf8("[Config] conf/config.json 无法读取(权限?), 本次不写\n");
+      return;
     case ParseResult::Missing:
       doc = Json::Value(Json::objectValue);
       break;
@@ -288,7 +364,13 @@ void saveConfigJson() {
     }
   }
   const Json::Value ours = configDocument(g_settings);
-  for (const std::string& key : ours.getMemberNames()) doc[key] = ours[key];
+  for (const std::string& key : ours.getMemberNames()) {
+    const auto kept = std::find_if(g_keptUserValues.begin(), g_keptUserValues.end(),
+                                   [&](const KeptUserValue& k) { return k.key == key; });
+    // The user's text of a key the program did not understand stays while the value used is unchanged.
+    if (kept != g_keptUserValues.end() && kept->used == ours[key] && doc.isMember(key)) continue;
+    doc[key] = ours[key];
+  }
   makeDirectories(currentDirectory() + "/conf");
   std::string error;
   if (!tillerbay::writeJsonFile(doc, path, &error)) traceUtf8("[Config] conf/config.json 写入失败: " + error + "\n");
@@ -313,5 +395,7 @@ void saveDrawToolFavorites() {
 void resetAppSettingsForTest() {
   g_settings = AppSettings{};
   setUiFontSize(kDefaultFontSize);
+  g_keptUserValues.clear();
+  g_configNotOpened = false;
   g_loaded.store(false);
 }

@@ -161,7 +161,7 @@ double AccountLedger::matchQueue(std::deque<LedgerLot>& queue, const QKTradeData
     if (lot.quantity == 0) queue.pop_front();
   }
   if (r > 0)
-    diag("[FIFO][异常] 平仓量未撮合完: %s %s 剩余%d手队列无持仓段可配, 该部分盈亏按0计(无持仓仍平仓?)", trade.InstrumentID,
+    fault("[FIFO][异常] 平仓量未撮合完: %s %s 剩余%d手队列无持仓段可配, 该部分盈亏按0计(无持仓仍平仓?)", trade.InstrumentID,
         offText, r);
   return profit;
 }
@@ -207,7 +207,7 @@ double AccountLedger::matchTrade(const QKTradeData& trade, ContractTradeInfo* in
     if (trade.offsetFlag == 3) {
       auto it = m_yesterdaySegments.find(key);
       if (it == m_yesterdaySegments.end()) {
-        diag("[FIFO][异常] 平昨无昨仓聚合段: key=%s 本笔%d手盈亏按0计(无持仓仍平昨?)", key.c_str(), v);
+        fault("[FIFO][异常] 平昨无昨仓聚合段: key=%s 本笔%d手盈亏按0计(无持仓仍平昨?)", key.c_str(), v);
         return 0.0;
       }
       LedgerLot& seg = it->second;
@@ -225,7 +225,7 @@ double AccountLedger::matchTrade(const QKTradeData& trade, ContractTradeInfo* in
       seg.amount = usedUp ? 0.0 : seg.amount + fromSegment * p * seg.side * m;
       *y += fromSegment;
       if (fromSegment == v) return profit;
-      diag("[FIFO][异常] 平昨量超过昨仓聚合段: key=%s 本笔%d手 昨段仅%d手, 其余%d手从今仓段撮合(与柜台持仓不一致?)",
+      fault("[FIFO][异常] 平昨量超过昨仓聚合段: key=%s 本笔%d手 昨段仅%d手, 其余%d手从今仓段撮合(与柜台持仓不一致?)",
           key.c_str(), v, fromSegment, v - fromSegment);
       QKTradeData rest = trade;
       rest.Volume = v - fromSegment;
@@ -388,15 +388,12 @@ void AccountLedger::exportSnapshot(QKBalanceUpdate& r) const {
   r.optionCloseProfit = m_optionCloseProfit;
 }
 
-void AccountLedger::log(const char* format, ...) {
-  AsyncLogFile* f = m_log;
-  if (f == nullptr || !f->isOpen()) return;
+void AccountLedger::writeLine(bool toTrader, bool toDiagnostics, const char* format, va_list ap) {
   char text[1024];
-  va_list ap;
-  va_start(ap, format);
-  const int n = std::vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  if (n < 0) return;
+  if (std::vsnprintf(text, sizeof text, format, ap) < 0) return;
+  if (toDiagnostics) TracePrintUtf8("%s", text);
+  AsyncLogFile* f = m_log;
+  if (!toTrader || f == nullptr || !f->isOpen()) return;
   std::size_t len = std::strlen(text);
   while (len > 0 && (text[len - 1] == '\n' || text[len - 1] == '\r')) text[--len] = '\0';
   // The ledger's lines are written in UTF-8; the account log takes them in the system code page.
@@ -404,13 +401,25 @@ void AccountLedger::log(const char* format, ...) {
   f->appendLine(utf8ToAcp(line.c_str()));
 }
 
-void AccountLedger::diag(const char* format, ...) {
-  char text[1024];
+void AccountLedger::log(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  const int n = std::vsnprintf(text, sizeof text, format, ap);
+  writeLine(true, false, format, ap);
   va_end(ap);
-  if (n >= 0) TracePrintUtf8("%s", text);
+}
+
+void AccountLedger::fault(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  writeLine(true, true, format, ap);
+  va_end(ap);
+}
+
+void AccountLedger::diag(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  writeLine(false, true, format, ap);
+  va_end(ap);
 }
 
 // ---- volumes and margin ----------------------------------------------------------------------

@@ -11,6 +11,7 @@
 // contract figures the ledger writes live in the account's ContractTradeInfo records and are written
 // only under this lock.
 
+#include <cstdarg>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -102,6 +103,9 @@ class AccountLedger {
   void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // A diagnostic line (lot matching, margin upkeep) for the diagnostic log only (UTF-8).
   void diag(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A fault the books show (a close the lots cannot cover, a mismatch with the broker's lots): the
+  // trader's account log and the diagnostic log (UTF-8).
+  void fault(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   double openVolume(const char* contract, int side) const;
   double averageOpenPrice(const char* contract, int side) const;
@@ -150,6 +154,8 @@ class AccountLedger {
   AsyncLogFile* m_log = nullptr;
 
  private:
+  // One line formatted once, for the trader's account log and/or the diagnostic log.
+  void writeLine(bool toTrader, bool toDiagnostics, const char* format, va_list ap);
   int accountKind() const noexcept;
   void markLot(const LedgerLot& lot, double* futuresFloat, double* optionFloat, double* longValue,
                double* shortValue);

@@ -52,9 +52,12 @@ class GateRecord {
     if (!anchor_ || published_) return;
     published_ = true;
     char line[256];
-    std::snprintf(line, sizeof line, "[MD-GATE] %s 的行情锚%s, 唤醒同交易所等待者", exchangeTypeName(kind_),
-                  ready_ ? "已就绪" : "**失败**");
-    writeBackendTotalLog(accountId_, 0, 0, 0, ready_ ? total_log_level::Info : total_log_level::Error, line);
+    if (ready_) {
+      TracePrintUtf8("[MD-GATE] %s %s 的行情锚已就绪, 唤醒同交易所等待者\n", accountId_, exchangeTypeName(kind_));
+    } else {
+      std::snprintf(line, sizeof line, "%s 的行情连接失败, 同交易所其余账户不再等待", exchangeTypeName(kind_));
+      writeBackendTotalLog(accountId_, 0, 0, 0, total_log_level::Error, line);
+    }
     publishMdAnchorOutcome(kind_, ready_);
   }
 
@@ -92,14 +95,11 @@ bool passMdGate(CTPAccount& account, const LoginProgress& progress, GateRecord& 
   char line[512];
   if (!anchorId.empty() && anchorId == account.id) {
     gate.setAnchor(true);
-    std::snprintf(line, sizeof line, "[MD-GATE] 本账户是 %s 的行情锚, 先行建行情+查合约; 同交易所其余账户等我就绪", name);
-    writeBackendTotalLog(account.id, 0, 0, 0, total_log_level::Info, line);
+    TracePrintUtf8("[MD-GATE] %s 是 %s 的行情锚, 先行建行情+查合约; 同交易所其余账户等它就绪\n", account.id, name);
     return true;
   }
   if (!anchorId.empty()) {
-    std::snprintf(line, sizeof line, "[MD-GATE] 本账户非 %s 的行情锚, 等待锚账户[%s]就绪(最长 150 秒)", name,
-                  anchorId.c_str());
-    writeBackendTotalLog(account.id, 0, 0, 0, total_log_level::Info, line);
+    TracePrintUtf8("[MD-GATE] %s 非 %s 的行情锚, 等待锚账户[%s]就绪(最长 150 秒)\n", account.id, name, anchorId.c_str());
   }
   auto t0 = std::chrono::steady_clock::now();
   int r = waitForMdAnchor(kind);
@@ -108,20 +108,19 @@ bool passMdGate(CTPAccount& account, const LoginProgress& progress, GateRecord& 
   if (r == kMdGateAnchorFailed) {
     reportLoginProgress(&account, progress, "行情连接失败, 本交易所账户暂不可用");
     std::snprintf(line, sizeof line,
-                  "[MD-GATE] 行情锚账户[%s]登录失败, 本交易所其余账户一并跳过(没有行情, 登上去也不能交易); 已等 %lld 毫秒",
+                  "提供行情的账户[%s]登录失败, 本交易所其余账户一并跳过(没有行情, 登上去也不能交易); 已等 %lld 毫秒",
                   shown, waited);
     writeBackendTotalLog(account.id, 0, 0, 0, total_log_level::Error, line);
     return false;
   }
   if (r == kMdGateTimedOut) {
     reportLoginProgress(&account, progress, "等待行情连接超时, 本账户跳过");
-    std::snprintf(line, sizeof line, "[MD-GATE] 等待行情锚账户[%s]超时(150秒), 本账户跳过; 已等 %lld 毫秒", shown, waited);
+    std::snprintf(line, sizeof line, "等待提供行情的账户[%s]超时(150秒), 本账户跳过; 已等 %lld 毫秒", shown, waited);
     writeBackendTotalLog(account.id, 0, 0, 0, total_log_level::Error, line);
     return false;
   }
   if (!anchorId.empty()) {
-    std::snprintf(line, sizeof line, "[MD-GATE] 锚账户[%s]已就绪, 放行, 等了 %lld 毫秒", shown, waited);
-    writeBackendTotalLog(account.id, 0, 0, 0, total_log_level::Info, line);
+    TracePrintUtf8("[MD-GATE] %s: 锚账户[%s]已就绪, 放行, 等了 %lld 毫秒\n", account.id, shown, waited);
   }
   return true;
 }
@@ -327,8 +326,7 @@ ManagedAccountWorker* loginAccount(CTPAccount& account, const LoginProgress& pro
   if (kindOk) {
     FIX_STRING_OBJECT_POOL_MAP* copy = copyContractTable(instrumentTable(kind).get());
     if (copy && storeAccountContractTable(account.id, copy))
-      writeBackendTotalLog(account.id, 0, 0, 0, total_log_level::Info,
-                           "[COMMISSION] 重复登录: 已释放上一轮的合约表(旧实现在此泄漏一整份)");
+      TracePrintUtf8("[COMMISSION] %s 重复登录: 已释放上一轮的合约表\n", account.id);
   }
 
   // 13-14. Registration and set-up.

@@ -71,6 +71,8 @@ paperCTP::PaperBackendSettings paperSettingsFromConfig() {
   for (int i = 0; i < c.tickDayCount; ++i) p.tick_days.emplace_back(c.tickDays[i]);
   p.reset_on_login = c.resetOnLogin != 0;
   if (c.initialBalance > 0) p.initial_balance = c.initialBalance;
+  p.config_file = c.path;
+  p.config_problem_said = c.loadStatus == BackendConfig::kParseFailed || c.loadStatus == BackendConfig::kReadFailed;
   return p;
 }
 

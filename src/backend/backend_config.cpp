@@ -205,6 +205,15 @@ void applyPaperCtp(BackendConfig& c, const Json::Value& p) {
     warn("paperctp 不是对象, 整节忽略(回测功能关闭)");
     return;
   }
+  static const char* const kKnownPaperKeys[] = {"enable",      "tick_csv",       "tick_days",       "more_accounts",
+                                                "speed_x100",  "reset_on_login", "initial_balance", "tick_start"};
+  for (const std::string& name : p.getMemberNames()) {
+    if (!name.empty() && name[0] == '_') continue;
+    bool known = false;
+    for (const char* k : kKnownPaperKeys) known = known || name == k;
+    if (!known)
+      warn("未知配置项 \"paperctp.%s\" —— **本程序不读它**, 写了也不生效(拼错? 已废弃?): %s", name.c_str(), c.path);
+  }
   c.paperEnable = truthValue(p, "enable", false) ? 1 : 0;
   if (p.isMember("tick_csv") && p["tick_csv"].isString()) copyFixedText(c.tickCsv, p["tick_csv"].asCString());
   if (p.isMember("tick_days")) {

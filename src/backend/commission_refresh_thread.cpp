@@ -166,15 +166,9 @@ void CommissionRefreshThread::run() {
           delay = commissionRetryDelaySeconds(failures);
           entry.dueTime = Clock::now() + retryUnit_ * delay;
         }
+        // A retry is routine: the diagnostic log's.
         debugLine("[CommissionRefreshThread] query failed contract=%s fail#%d, %llds后重试\n", code.c_str(), failures,
                   static_cast<long long>(delay));
-        if (log_ != nullptr) {
-          // The account log takes lines in the system code page.
-          char line[256];
-          std::snprintf(line, sizeof line, "%s [COMMISSION] query failed contract=%s fail#%d, %lld秒后重试", nowBeijingText(),
-                        code.c_str(), failures, static_cast<long long>(delay));
-          log_->appendLine(utf8ToAcp(line));
-        }
         continue;
       }
       refreshed_.fetch_add(1);

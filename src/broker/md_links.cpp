@@ -54,10 +54,8 @@ std::shared_ptr<QKMdApi> own(QKMdApi* adapter) {
 MdLinkFunction makeOnFirst(const std::shared_ptr<QKMdApi>& link, int kind) {
   return [link, kind](const char* code) {
     if (!code || !*code) return;
-    TracePrintUtf8("[MD] on_first → SDK SubscribeMarketData(%s)\n", code);
-    char line[160];
-    std::snprintf(line, sizeof line, "[MD-SUB] ex=%d 向 SDK 订阅 %s", kind, code);
-    writeBackendTotalLog("-", 0, 0, 0, total_log_level::Info, line);
+    // Routine: the diagnostic log's.
+    TracePrintUtf8("[MD-SUB] ex=%d 向 SDK 订阅 %s\n", kind, code);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%s", code);
     char* ids[] = {buf};
@@ -68,10 +66,7 @@ MdLinkFunction makeOnFirst(const std::shared_ptr<QKMdApi>& link, int kind) {
 MdLinkFunction makeOnLast(const std::shared_ptr<QKMdApi>& link, int kind) {
   return [link, kind](const char* code) {
     if (!code || !*code) return;
-    TracePrintUtf8("[MD] on_last → SDK UnSubscribeMarketData(%s)\n", code);
-    char line[160];
-    std::snprintf(line, sizeof line, "[MD-UNSUB] ex=%d 向 SDK 退订 %s (末次引用归零)", kind, code);
-    writeBackendTotalLog("-", 0, 0, 0, total_log_level::Info, line);
+    TracePrintUtf8("[MD-UNSUB] ex=%d 向 SDK 退订 %s (末次引用归零)\n", kind, code);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%s", code);
     char* ids[] = {buf};

@@ -61,11 +61,10 @@ void logShutStage(const char* accountId, const char* format, ...) {
         if (std::vsnprintf(message, sizeof(message), format, args) < 0) message[0] = '\0';
         va_end(args);
     }
-    // The message is UTF-8 like every back-end log text; the debug print takes the system code page.
+    // A routine step of the shut-down: the diagnostic log's, not the trader's. The message is UTF-8
+    // like every back-end log text; the debug print takes the system code page.
+    (void)accountId;
     TracePrint("[SHUTSTAGE] %s\n", platform::os::utf8ToGbk(message).c_str());
-    char line[560];
-    std::snprintf(line, sizeof(line), "[SHUTSTAGE] %s", message);
-    writeBackendTotalLog(accountId, 0, 0, 0, total_log_level::Info, line);
 }
 
 void BackendTotalLog(const char* logRoot) {

@@ -22,8 +22,9 @@ extern std::atomic<AsyncLogFile*> totalLog;
 void writeBackendTotalLog(const char* accountId, long long strategyId, long long legId, long long autotradeId,
                           int level, const char* text) noexcept;
 
-// Formats a shut-down stage message (at most 511 characters), prints "[SHUTSTAGE] <message>\n"
-// through TracePrint and writes "[SHUTSTAGE] <message>" to the total log as an info line.
+// Formats a shut-down stage message (at most 511 characters) and prints "[SHUTSTAGE] <message>\n"
+// through TracePrint: a routine step for the diagnostic log, never a line of the trader's log.
+// The account names the stage's account for the caller's reading only.
 void logShutStage(const char* accountId, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Opens <logRoot>/logs/multileg.log once (the current directory when logRoot is null or empty),

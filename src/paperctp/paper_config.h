@@ -46,6 +46,10 @@ struct PaperBackendSettings {
   int tick_start = -1;           // HHMMSS, -1 = the first line's time
   bool reset_on_login = true;    // wipe the stored accounts when back-testing starts
   double initial_balance = 500000.0;
+  // The settings file as the user is told of it, and whether its own problem (it could not be read
+  // or parsed, so nothing of it is used) was said already: what follows from that is not said again.
+  std::string config_file = "conf/backend.json";
+  bool config_problem_said = false;
 };
 
 // The settings as the back end has them. Until the back end installs its own configuration reader

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "broker/instrument_tables.h"
@@ -42,11 +44,24 @@ bool unset(double v) { return v == 1.7976931348623157e308; }
 // Whether the row's numbers can be used: a multiplier that is a positive whole count an int holds, a
 // positive finite tick, and positive finite margin ratios (a real contract table's unset ratio
 // takes the default, as before).
-bool rowInRange(const ContractSource& c, bool fromPool) {
-  const bool multiplier = std::isfinite(c.multiplier) && c.multiplier >= 1 && c.multiplier <= INT_MAX;
-  const bool tick = std::isfinite(c.tick) && c.tick > 0;
+// Empty when the row's numbers can be used, else what is wrong with them (UTF-8, short: it ends an
+// order's refusal text).
+std::string rowRefusal(const ContractSource& c, bool fromPool) {
+  char text[96];
+  if (!(std::isfinite(c.multiplier) && c.multiplier >= 1 && c.multiplier <= INT_MAX)) {
+    std::snprintf(text, sizeof text, "乘数%g不合理", c.multiplier);
+    return text;
+  }
+  if (!(std::isfinite(c.tick) && c.tick > 0)) {
+    std::snprintf(text, sizeof text, "最小变动价位%g不合理", c.tick);
+    return text;
+  }
   auto ratio = [&](double v) { return (fromPool && unset(v)) || (std::isfinite(v) && v > 0); };
-  return multiplier && tick && ratio(c.longRatio) && ratio(c.shortRatio);
+  if (!ratio(c.longRatio) || !ratio(c.shortRatio)) {
+    std::snprintf(text, sizeof text, "保证金率%g/%g不合理", c.longRatio, c.shortRatio);
+    return text;
+  }
+  return std::string();
 }
 
 CThostFtdcInstrumentField toInstrument(const ContractSource& c, bool fromPool) {
@@ -102,9 +117,12 @@ namespace {
 class RowIntake {
  public:
   explicit RowIntake(bool fromPool) : fromPool_(fromPool) {}
-  bool take(const ContractSource& s) {
-    if (!rowInRange(s, fromPool_)) {
+  // `row`: the row's line number in the list (0 for the contract pool).
+  bool take(const ContractSource& s, int row = 0) {
+    if (const std::string refusal = rowRefusal(s, fromPool_); !refusal.empty()) {
       ++counts_.outOfRange;
+      noteRefusedContract(s.code, (row > 0 ? "合约表第" + std::to_string(row) + "行被拒:" : std::string("合约池被拒:")) +
+                                      refusal);
       return false;
     }
     if (!seen_.insert(s.code).second) {
@@ -150,6 +168,7 @@ int QKPaperMdApi::injectInstruments() {
     std::lock_guard<std::mutex> g(timingsMutex);
     t = timings;
   }
+  clearContractListRefusals();
   int elapsed = 0;
   auto pool = instrumentTable(0);
   // A login batch of paper accounts alone brings no real contract table: nothing to wait for.
@@ -192,8 +211,16 @@ int QKPaperMdApi::injectInstruments() {
                  "撮合将不认识任何合约。\n");
     return stored;
   }
-  std::ifstream in("data/instrument_list_0.csv", std::ios::binary);
+  const char* const list = "data/instrument_list_0.csv";
+  std::ifstream in(list, std::ios::binary);
   if (!in) {
+    std::error_code ec;
+    const bool there = std::filesystem::symlink_status(list, ec).type() != std::filesystem::file_type::not_found && !ec;
+    const std::string problem = std::string("合约表") + list + (there ? "无法读取" : "不存在");
+    noteContractListProblem(problem);
+    reportStartupProblem(list, (std::string(there ? "合约表无法读取(权限?)" : "合约表不存在") +
+                                ", 模拟账户不认识任何合约, 下单都将被拒; 登录一次真 CTP 账户会写下合约快照")
+                                   .c_str());
     TracePrintUtf8(
         "[PAPERCTP-MD] [!!] 合约注入: 合约池空且 data/instrument_list_0.csv 不存在 ——\n"
         "    本机从未登录过真 CTP 账户, PaperCTP 无合约元数据(乘数/最小变动/保证金)。\n"
@@ -202,9 +229,10 @@ int QKPaperMdApi::injectInstruments() {
   }
   std::string line;
   std::getline(in, line);
-  int stored = 0, oldLayout = 0;
+  int stored = 0, oldLayout = 0, row = 1;
   RowIntake intake(false);
   while (std::getline(in, line)) {
+    ++row;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     char code[64] = {}, product[64] = {}, underlying[64] = {}, exchange[16] = {};
     int callOrPut = 0;
@@ -236,7 +264,7 @@ int QKPaperMdApi::injectInstruments() {
       s.longRatio = longRatio;
       s.shortRatio = shortRatio;
     }
-    if (intake.take(s)) ++stored;
+    if (intake.take(s, row)) ++stored;
   }
   if (oldLayout > 0)
     TracePrintUtf8("[PAPERCTP-MD] [!] 合约兜底: %d 条为旧 7 列格式(缺 minTick/保证金列, 已用默认) ——\n"

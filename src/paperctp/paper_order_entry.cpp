@@ -101,9 +101,14 @@ int CPaperTraderApi::insertOrder(const CThostFtdcInputOrderField* input, int req
   }
   FreezeContext ctx;
   ctx.input = *input;
-  if (!findInstrument(textOf(input->InstrumentID), ctx.instrument) ||
-      textOf(ctx.instrument.ExchangeID) != textOf(input->ExchangeID)) {
-    replyInsertError(input, requestId, gbkText("CTP:找不到合约"));
+  if (!findInstrument(textOf(input->InstrumentID), ctx.instrument)) {
+    replyInsertError(input, requestId, utf8ToGbkOrSame("CTP:找不到合约(" + whyNoContract(textOf(input->InstrumentID)) + ")"));
+    return 0;
+  }
+  if (textOf(ctx.instrument.ExchangeID) != textOf(input->ExchangeID)) {
+    replyInsertError(input, requestId,
+                     utf8ToGbkOrSame("CTP:找不到合约(合约表中 " + std::string(textOf(input->InstrumentID)) + " 属 " +
+                             std::string(textOf(ctx.instrument.ExchangeID)) + ")"));
     return 0;
   }
   const double r = input->LimitPrice / ctx.instrument.PriceTick;

@@ -119,6 +119,35 @@ void storeInstrument(const CThostFtdcInstrumentField& instrument) {
   instruments[std::string(textOf(instrument.InstrumentID))] = instrument;
 }
 
+namespace {
+// Why the contract list gave no contract; referenceMutex.
+std::map<std::string, std::string, std::less<>> refusedContracts;
+std::string contractListProblem;
+}  // namespace
+
+void clearContractListRefusals() {
+  std::unique_lock<std::shared_mutex> g(referenceMutex);
+  refusedContracts.clear();
+  contractListProblem.clear();
+}
+
+void noteRefusedContract(const std::string& instrumentId, const std::string& reason) {
+  std::unique_lock<std::shared_mutex> g(referenceMutex);
+  refusedContracts.emplace(instrumentId, reason);  // the first refusal of a contract is its reason
+}
+
+void noteContractListProblem(const std::string& problem) {
+  std::unique_lock<std::shared_mutex> g(referenceMutex);
+  contractListProblem = problem;
+}
+
+std::string whyNoContract(std::string_view instrumentId) {
+  std::shared_lock<std::shared_mutex> g(referenceMutex);
+  if (auto it = refusedContracts.find(instrumentId); it != refusedContracts.end()) return it->second;
+  if (!contractListProblem.empty()) return contractListProblem;
+  return "合约表中没有 " + std::string(instrumentId);
+}
+
 InstrumentMap instrumentsSnapshot() {
   std::shared_lock<std::shared_mutex> g(referenceMutex);
   return instruments;
@@ -538,6 +567,8 @@ void resetPaperProcessState() {
     instruments.clear();
     exchanges.clear();
     products.clear();
+    refusedContracts.clear();
+    contractListProblem.clear();
   }
   {
     std::lock_guard<std::mutex> g(lastTickMutex);

@@ -36,6 +36,14 @@ void closePaperStore();
 using InstrumentMap = std::map<std::string, CThostFtdcInstrumentField, std::less<>>;
 bool findInstrument(std::string_view instrumentId, CThostFtdcInstrumentField& out);
 void storeInstrument(const CThostFtdcInstrumentField& instrument);
+// Why the contract list gave no contract: a row of it refused (with its reason), or the list itself
+// missing or unreadable. Each injection starts them afresh (clearContractListRefusals).
+void clearContractListRefusals();
+void noteRefusedContract(const std::string& instrumentId, const std::string& reason);
+void noteContractListProblem(const std::string& problem);
+// Why an order names a contract the table does not hold (UTF-8): the refused row's reason, else the
+// list's own problem, else "合约表中没有 <id>".
+std::string whyNoContract(std::string_view instrumentId);
 InstrumentMap instrumentsSnapshot();
 std::vector<CThostFtdcExchangeField> exchangesSnapshot();
 std::vector<CThostFtdcProductField> productsSnapshot();

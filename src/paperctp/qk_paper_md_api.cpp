@@ -116,6 +116,8 @@ bool QKPaperMdApi::Init(const char*) {
   const PaperBackendSettings s = paperBackendSettings();
   std::lock_guard<std::mutex> g(controlMutex_);
   tickCsv_ = s.tick_csv.substr(0, 511);
+  configFile_ = s.config_file;
+  configProblemSaid_ = s.config_problem_said;
   tickDays_ = s.tick_days;
   if (!tickDays_.empty() && tickCsv_.empty()) tickCsv_ = tickDays_.front();
   dayLines_.assign(tickDays_.size(), 0);
@@ -188,7 +190,9 @@ void QKPaperMdApi::startReplay() {
   if (replayThread_.joinable()) replayThread_.join();
   if (tickCsv_.empty()) {
     TracePrintUtf8("[PAPERCTP-MD] [!!] startReplay: 未配置 tick_csv(conf/backend.json paperctp 节) —— 无行情可放\n");
-    reportStartupProblem("conf/backend.json", "paperctp 节未配置 tick_csv, 模拟账户没有行情可放");
+    // A settings file that could not be used was said already, with all its defaults.
+    if (!configProblemSaid_)
+      reportStartupProblem(configFile_.c_str(), "paperctp 节未配置 tick_csv, 模拟账户没有行情可放");
     state.store(Finished);
     return;
   }

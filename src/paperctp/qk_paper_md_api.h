@@ -125,6 +125,8 @@ class QKPaperMdApi final : public QKMdApi {
 
   std::mutex controlMutex_;  // serialises start/stop/pause/source
   std::string tickCsv_;
+  std::string configFile_ = "conf/backend.json";  // the settings file as the user is told of it
+  bool configProblemSaid_ = false;
   std::vector<std::string> tickDays_;  // the list played; empty: tickCsv_ alone
   std::vector<int64_t> dayLines_;      // lines counted per day of the list (0: not yet)
   // The first file this adapter played: its sample day and the trading day it was replayed on.

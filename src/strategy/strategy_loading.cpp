@@ -202,9 +202,9 @@ int FutureStrategyTools::loadTriggerLinesAtLogin() {
     w.writeOperationLog(nullptr, nullptr, 3, text);
   }
   const std::string counts = countTriggerLinesByStatus(*db, account->user_id, account->id);
-  std::snprintf(text, sizeof text, "[TL-LOAD] trigger lines loaded=%d dropped=%d | db_all_by_status: %s", taken, dropped,
-                counts.c_str());
-  writeBackendTotalLog(account->id, 0, 0, 0, total_log_level::Info, text);
+  // Routine: the diagnostic log's (an overflow is said above, in the operation log).
+  TracePrintUtf8("[TL-LOAD] %s trigger lines loaded=%d dropped=%d | db_all_by_status: %s\n", account->id, taken, dropped,
+                 counts.c_str());
   for (StrategyTriggerLine* line : lines) {
     delete line->multilegContract;
     line->multilegContract = nullptr;

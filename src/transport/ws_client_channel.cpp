@@ -216,10 +216,12 @@ struct ChannelOf final : WsClientChannel::Impl {
   }
 
   void onFail(ConnectionPtr con) {
+    bool tokenSent = false;
     {
       std::lock_guard<std::mutex> lock(conMutex);
       if (pending == con) pending.reset();
       if (current && current != con) return;  // an abandoned attempt failed; the open channel stays
+      tokenSent = !tokenText.empty();
     }
     open.store(false);
     connected.store(false);
@@ -229,7 +231,9 @@ struct ChannelOf final : WsClientChannel::Impl {
     if (status == 401 || status == 403) {
       refusedByPeer.store(true);
       shouldReconnect.store(false);
-      const char* text = status == 401 ? "token refused by the back end" : "origin refused";
+      const char* text = status == 403        ? "origin refused"
+                         : tokenSent          ? "token refused by the back end"
+                                              : "no token: the back end asks for one";
       setRefusal(text);
       TracePrintUtf8("[%s] fail: HTTP %d, %s: no further attempt until the settings change\n", logName, status, text);
       return;

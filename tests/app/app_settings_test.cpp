@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "backend/backend_bootstrap.h"
 #include "backend/backend_test_dirs.h"
 #include "core/startup_problems.h"
+#include "platform/os/process.h"
 
 namespace {
 
@@ -208,6 +210,92 @@ TEST_F(AppSettingsTest, SaidProblemsAnUnparsableFileIsOneNoticeAndTheFileIsKept)
   dir_.write("conf/config.json", "{}");
   FontInit();
   EXPECT_TRUE(heldStartupProblemNotices().empty());
+}
+
+// A settings file the program cannot open (no read permission, a link to a file not there) is not a
+// missing one: it is said, the defaults serve this run, and it is never written over, not even once
+// it can be read again.
+TEST_F(AppSettingsTest, SettingsKeptAFileThatCannotBeOpenedIsSaidAndNeverWrittenOver) {
+  const auto conf = dir_.path() / "conf";
+  const std::string text = R"({"m_strategy_init_stop_tick": 7, "login_last_user_name": "张三"})";
+  const struct {
+    const char* name;
+    bool needsPermissions;  // the superuser opens any file
+    std::function<void()> spoil, mend;
+  } cases[] = {
+      {"no read permission", true,
+       [&] { std::filesystem::permissions(conf / "config.json", std::filesystem::perms::none); },
+       [&] {
+         std::filesystem::permissions(conf / "config.json",
+                                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+       }},
+      {"a link to a file not there", false,
+       [&] {
+         std::filesystem::rename(conf / "config.json", conf / "settings.json");
+         std::filesystem::create_symlink("elsewhere/settings.json", conf / "config.json");
+       },
+       [&] {
+         std::filesystem::remove(conf / "config.json");
+         std::filesystem::create_symlink("settings.json", conf / "config.json");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsPermissions && platform::os::runsAsSuperUser()) continue;
+    resetAppSettingsForTest();
+    resetStartupProblemsForTest();
+    std::filesystem::remove_all(conf);
+    dir_.write("conf/config.json", text);
+    c.spoil();
+    FontInit();
+    EXPECT_EQ(appSettings().nodeOption.m_strategy_init_stop_tick, AppSettings{}.nodeOption.m_strategy_init_stop_tick);
+    const std::vector<std::string> notices = heldStartupProblemNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("/conf/config.json: 无法读取"), std::string::npos) << notices[0];
+    appSettings().loginLastUserName = "changed";
+    saveConfigJson();
+    c.mend();
+    EXPECT_EQ(dir_.read("conf/config.json"), text) << "not written while it cannot be read";
+    saveConfigJson();
+    EXPECT_EQ(dir_.read("conf/config.json"), text) << "the load never read it: still not written";
+  }
+  resetStartupProblemsForTest();
+}
+
+// A key whose value is of a type the program does not read is said with the value used, and the
+// user's text stays in the file at the save; a value the user then changes in the program is written.
+TEST_F(AppSettingsTest, SettingsKeptAWrongTypeIsSaidPerKeyAndTheUsersTextStays) {
+  resetStartupProblemsForTest();
+  dir_.write("conf/config.json",
+             R"({"enable_simulated_backtest": "yes", "login_local_user": [1], "m_is_play_sound_when_trade": "on",
+                 "option_interest_rate": "3%", "login_last_user_name": 5, "m_strategy_init_stop_tick": 4})");
+  FontInit();
+  const std::vector<std::string> notices = heldStartupProblemNotices();
+  ASSERT_EQ(notices.size(), 1u) << "one notice for the file";
+  const struct {
+    const char* key;
+    const char* said;
+  } cases[] = {
+      {"enable_simulated_backtest", R"(enable_simulated_backtest="yes" 类型不对(须为true/false), 使用 false)"},
+      {"login_local_user", "login_local_user=[1] 类型不对(须为整数或 true/false), 使用 0"},
+      {"m_is_play_sound_when_trade", R"(m_is_play_sound_when_trade="on" 类型不对(须为整数或 true/false), 使用 1)"},
+      {"option_interest_rate", R"(option_interest_rate="3%" 类型不对(须为数字), 使用)"},
+      {"login_last_user_name", R"(login_last_user_name=5 类型不对(须为文本), 使用 "")"},
+  };
+  for (const auto& c : cases) EXPECT_NE(notices[0].find(c.said), std::string::npos) << c.key << "\n" << notices[0];
+  EXPECT_EQ(notices[0].find("m_strategy_init_stop_tick"), std::string::npos) << "a sound key is no problem";
+
+  appSettings().playSoundWhenTrade = 0;  // changed in the program: written
+  saveConfigJson();
+  const Json::Value doc = saved();
+  EXPECT_EQ(doc["enable_simulated_backtest"].asString(), "yes");
+  ASSERT_TRUE(doc["login_local_user"].isArray());
+  EXPECT_EQ(doc["login_local_user"][0].asInt(), 1);
+  EXPECT_EQ(doc["option_interest_rate"].asString(), "3%");
+  EXPECT_EQ(doc["login_last_user_name"].asInt(), 5);
+  EXPECT_EQ(doc["m_is_play_sound_when_trade"].asInt(), 0);
+  EXPECT_EQ(doc["m_strategy_init_stop_tick"].asInt(), 4);
+  resetStartupProblemsForTest();
 }
 
 }  // namespace

@@ -468,6 +468,18 @@ TEST_F(AccountLedgerTest, AccountLogGetsFundsLinesAndTheDiagnosticsTheLotMatchin
   contract("m2409", "DCE", 10);
   book("m2409", 0, 0, 100, 1);
   book("m2409", 1, 1, 101, 2);
+  // Closes of yesterday's lots the books do not hold: no segment at all, then one too small.
+  contract("rb2410", "SHFE", 10);
+  book("rb2410", 1, 3, 4100, 1);
+  LedgerLot seg{};
+  copyFixedText(seg.contract, sizeof seg.contract, "rb2410");
+  seg.side = 1;
+  seg.quantity = 1;
+  seg.averageCost = 4000;
+  seg.amount = -4000 * 10.0;
+  ledger().addLot(seg, true);
+  book("rb2410", 0, 0, 4050, 2);
+  book("rb2410", 1, 3, 4100, 2);
   ledger().m_log = nullptr;
   log->close();
   std::ifstream in(path);
@@ -475,7 +487,11 @@ TEST_F(AccountLedgerTest, AccountLogGetsFundsLinesAndTheDiagnosticsTheLotMatchin
   ss << in.rdbuf();
   const std::string text = ss.str();
   EXPECT_NE(text.find("[资金] 成交结算: m2409 本笔pnl=10.00"), std::string::npos) << text;
-  EXPECT_EQ(text.find("[FIFO"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[FIFO] "), std::string::npos) << "the lot matching is no line for the trader\n" << text;
+  // A close the lots cannot cover is a fault of the books: the trader reads it.
+  for (const char* fault : {"[FIFO][异常] 平仓量未撮合完: m2409 平 剩余1手", "[FIFO][异常] 平昨无昨仓聚合段: key=rb2410_1",
+                            "[FIFO][异常] 平昨量超过昨仓聚合段: key=rb2410_1 本笔2手 昨段仅1手"})
+    EXPECT_NE(text.find(fault), std::string::npos) << fault << "\n" << text;
   EXPECT_EQ(test_support::unreadableTextProblems(text), std::vector<std::string>{});
   const std::string diag = platform::os::gbkToUtf8(diagnostics.joined());
   EXPECT_NE(diag.find("[FIFO] 开仓入队: m2409 dir=1 1手"), std::string::npos) << diag;

@@ -24,6 +24,8 @@
 #include "core/backend_total_log.h"
 #include "db/node_option.h"
 #include "core/trace_print.h"
+#include "platform/os/code_page.h"
+#include "platform/os/debug_output.h"
 
 namespace {
 
@@ -61,6 +63,7 @@ TEST(BackendBootstrap, BootsInOrderAndShutsDownInStagesLeavingNoThread) {
   traceFileEnabled = false;  // as the start-up body does: no trace file
   std::filesystem::create_directories("db");
   const int threadsBefore = processThreadCount();
+  platform::os::DebugCapture diagnostics;
 
   bootstrap((root.path() / "db" / "tamsilk.db").string());
 
@@ -101,10 +104,17 @@ TEST(BackendBootstrap, BootsInOrderAndShutsDownInStagesLeavingNoThread) {
   for (int k = 0; k < kMdDispatcherCount; ++k) EXPECT_FALSE(mdDispatcher(k).running()) << k;
   EXPECT_EQ(totalLog.load(), nullptr);
 
+  // The trader's log opens and closes around the run; the shut-down's stages are the diagnostic log's.
   const std::string log = root.read("logs/multileg.log");
-  const char* stages[] = {"==== multileg 总日志启动 ====",
-                          "[NodeOption][1/5 装载]",
-                          "[SHUTSTAGE] backendShutdown BEGIN",
+  std::size_t at = 0;
+  for (const char* s : {"==== multileg 总日志启动 ====", "[NodeOption][1/5 装载]", "==== multileg 总日志关闭 ===="}) {
+    const std::size_t p = log.find(s, at);
+    EXPECT_NE(p, std::string::npos) << "missing or out of order: " << s << "\n" << log;
+    if (p != std::string::npos) at = p;
+  }
+  EXPECT_EQ(log.find("[SHUTSTAGE]"), std::string::npos) << log;
+  const std::string diagnosed = platform::os::gbkToUtf8(diagnostics.joined());
+  const char* stages[] = {"[SHUTSTAGE] backendShutdown BEGIN",
                           "[SHUTSTAGE] md dispatchers stopped",
                           "[SHUTSTAGE] command gate closed and drained",
                           "[SHUTSTAGE] watchdog stopped",
@@ -118,12 +128,11 @@ TEST(BackendBootstrap, BootsInOrderAndShutsDownInStagesLeavingNoThread) {
                           "[SHUTSTAGE] engine db writer stopped",
                           "[SHUTSTAGE] md links released",
                           "[SHUTSTAGE] paper store closed",
-                          "[SHUTSTAGE] backendShutdown END",
-                          "==== multileg 总日志关闭 ===="};
-  std::size_t at = 0;
+                          "[SHUTSTAGE] backendShutdown END"};
+  at = 0;
   for (const char* s : stages) {
-    const std::size_t p = log.find(s, at);
-    EXPECT_NE(p, std::string::npos) << "missing or out of order: " << s << "\n" << log;
+    const std::size_t p = diagnosed.find(s, at);
+    EXPECT_NE(p, std::string::npos) << "missing or out of order: " << s;
     if (p != std::string::npos) at = p;
   }
   const int threadsAfter = processThreadCount();
@@ -148,6 +157,7 @@ TEST(BackendBootstrap, BootsAgainInOneProcessAndShutsDownInOrder) {
     return a;
   });
 
+  platform::os::DebugCapture diagnostics;
   bootstrap(db);
   ASSERT_TRUE(backendWatchdogRunning());
   backendShutdown();
@@ -177,7 +187,7 @@ TEST(BackendBootstrap, BootsAgainInOneProcessAndShutsDownInOrder) {
   setShutdownTimeouts(ShutdownTimeouts{});
   AcctRegistry::setLoader(nullptr);
   EXPECT_EQ(sawRecord.load(), 1) << "the background queue ran after the account records were freed";
-  const std::string log = root.read("logs/multileg.log");
+  const std::string log = platform::os::gbkToUtf8(diagnostics.joined());
   const std::size_t second = log.rfind("[SHUTSTAGE] backendShutdown BEGIN");
   ASSERT_NE(second, std::string::npos);
   EXPECT_EQ(log.find("command gate closed and drained", second), std::string::npos) << log.substr(second);

@@ -378,6 +378,20 @@ TEST_F(SaidProblemsOfTheBackendFile, EveryWrongKeyIsInOneNoticeWithTheValueAsRea
   EXPECT_EQ(backendConfig().speedX100, 0);
 }
 
+// A misspelt key of the paperctp block is said as a misspelt top-level key is; "_" keys are comments.
+TEST_F(SaidProblemsOfTheBackendFile, UnknownKeysOfThePaperBlockAreSaidLikeUnknownTopLevelKeys) {
+  load(R"({"nodeid": "n", "paperctp": {"enable": true, "tick_csv": "t.csv", "initial_balanse": 2000000,
+           "speedx100": 100, "_note": "mine"}})");
+  const std::vector<std::string> notices = heldStartupProblemNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  const std::string& n = notices[0];
+  for (const char* key : {"\"nodeid\"", "\"paperctp.initial_balanse\"", "\"paperctp.speedx100\""})
+    EXPECT_NE(n.find(std::string("未知配置项 ") + key + " —— **本程序不读它**"), std::string::npos) << key << "\n" << n;
+  EXPECT_EQ(n.find("_note"), std::string::npos) << n;
+  EXPECT_TRUE(logged("[BACKEND-CFG] [!] 未知配置项 \"paperctp.speedx100\""));
+  EXPECT_EQ(backendConfig().initialBalance, 500000.0);
+}
+
 TEST_F(SaidProblemsOfTheBackendFile, NumbersBeyondSixtyFourBitsAreRefusedNotConverted) {
   load(R"({"worker_thread_count": 1e19})");
   EXPECT_EQ(backendConfig().workerThreadCount, 0);

@@ -295,6 +295,12 @@ TEST(PaperAccountEndToEnd, LogsInReplaysTradesQueriesAndShutsDownCleanly) {
   if (threadsBefore > 0) {
     EXPECT_LE(threadsAfter, threadsBefore) << "a thread outlived the shut-down";
   }
+  // The trader's log holds what a trader reads: the routine diagnostics of the run are not in it.
+  const std::string traderLog = root.read("logs/multileg.log");
+  EXPECT_FALSE(traderLog.empty());
+  for (const char* routine : {"[SHUTSTAGE]", "[MD-SUB]", "[MD-UNSUB]", "[MD-GATE]", "[INIT-BROADCAST]", "[TL-LOAD]",
+                              "[COMMISSION]", "[POS-RECONCILE]"})
+    EXPECT_EQ(traderLog.find(routine), std::string::npos) << routine << "\n" << traderLog;
 
   installStreamPublisher(nullptr);
   installAccountWorkerServices({});

@@ -60,18 +60,17 @@ TEST_F(TotalLog, NothingHappensWhileClosed) {
     EXPECT_EQ(totalLog.load(), nullptr);
 }
 
-TEST_F(TotalLog, ShutStageGoesToTheDebugPrintAndTheLog) {
+TEST_F(TotalLog, SaidProblemsShutStagesGoToTheDiagnosticLogOnly) {
     CoreTestDir dir;
     platform::os::DebugCapture capture;
     BackendTotalLog(dir.str().c_str());
     logShutStage("", "step %d %s", 3, "完成");
     logShutStage("A9", "%s", std::string(600, 'x').c_str());
     const auto lines = closeAndRead(dir);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(afterStamp(lines[1]), "信息\taccount=-\t[SHUTSTAGE] step 3 完成");
-    EXPECT_EQ(afterStamp(lines[2]), "信息\taccount=A9\t[SHUTSTAGE] " + std::string(511, 'x'));
+    ASSERT_EQ(lines.size(), 2u) << "the trader's log holds its start and end lines only";
     // The debug print carries the system code page; its default sink shows it as UTF-8 again.
     EXPECT_TRUE(capture.contains(platform::os::utf8ToGbk("[SHUTSTAGE] step 3 完成\n")));
+    EXPECT_TRUE(capture.contains("[SHUTSTAGE] " + std::string(511, 'x') + "\n"));
 }
 
 TEST_F(TotalLog, OpenFailureLeavesTheLogOffWithANotice) {

@@ -9,7 +9,10 @@
 #include <limits>
 #include <tuple>
 
+#include "core/startup_problems.h"
+#include "paperctp/paper_config.h"
 #include "paperctp/paper_process_state.h"
+#include "paperctp/paper_texts.h"
 #include "paperctp/paper_trader_api.h"
 #include "paperctp/qk_paper_md_api.h"
 #include "paper_test_support.h"
@@ -36,15 +39,7 @@ class BadData : public ::testing::Test {
     ASSERT_EQ(QKPaperMdApi::injectInstruments(), 5);
     localRunningMode.store(BACKTEST_MODE);
     setInitialBalance(1000000.0);
-    api = createPaperTraderApi("");
-    spi.api = api;
-    api->RegisterSpi(&spi);
-    api->Init();
-    CThostFtdcReqAuthenticateField auth{};
-    std::strcpy(auth.BrokerID, "9999");
-    std::strcpy(auth.UserID, "PAPER01");
-    ASSERT_EQ(api->ReqAuthenticate(&auth, 1), 0);
-    spi.waitFor([&] { return spi.count("UserLogin") == 1; });
+    api = loginPaper01(spi);
     paper()->handleTick(tick(3500, 3499, 3501, 10));
     for (const auto& [direction, price] : {std::pair{'0', 3490.0}, std::pair{'1', 3510.0}}) {
       CThostFtdcInputOrderField o = limitOrder("rb2410", "SHFE", direction, '0', price, 1);
@@ -317,6 +312,37 @@ TEST_F(BadPrice, AReplayedLineWithABookBeyondTheLimitsIsCountedWithTheBadLines) 
   EXPECT_EQ(bare.badPrice, 2u);
 }
 
+// A replay with no file to play is said once, naming the settings file as the back end names it; when
+// that file itself could not be used (said already, with all its defaults) nothing more is said.
+TEST(SaidProblemsOfThePaperReplay, NoTickFileIsSaidOnceNamingTheSettingsFileOneWay) {
+  WorkingFolder folder;
+  resetPaperProcessState();
+  for (const bool spoiled : {false, true}) {
+    SCOPED_TRACE(spoiled ? "the settings file could not be used" : "no tick_csv in it");
+    resetStartupProblemsForTest();
+    setPaperBackendSettingsProvider([spoiled] {
+      PaperBackendSettings s;
+      s.config_file = "/home/trader/kestrune/conf/backend.json";
+      s.config_problem_said = spoiled;
+      return s;
+    });
+    QKPaperMdApi md;
+    md.Init(nullptr);
+    md.startReplay();
+    ASSERT_TRUE(pollFor([&] { return md.state.load() == QKPaperMdApi::Finished; }));
+    const std::vector<std::string> notices = heldStartupProblemNotices();
+    if (spoiled) {
+      EXPECT_TRUE(notices.empty()) << notices.front();
+    } else {
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_EQ(notices[0].rfind("文件问题 /home/trader/kestrune/conf/backend.json: ", 0), 0u) << notices[0];
+    }
+  }
+  setPaperBackendSettingsProvider(nullptr);
+  resetStartupProblemsForTest();
+  resetPaperProcessState();
+}
+
 // Rows of data/instrument_list_0.csv, the contract list a cold start reads.
 TEST(BadDataContracts, RowsThatCannotBeUsedAreRefusedAndCountedAndADuplicateKeepsTheFirstRow) {
   WorkingFolder folder;
@@ -352,6 +378,62 @@ TEST(BadDataContracts, RowsThatCannotBeUsedAreRefusedAndCountedAndADuplicateKeep
   for (const char* id : {"m2409", "m2501", "m2505", "SR409", "SR501", "IF2406", "ag2412"})
     EXPECT_FALSE(findInstrument(id, r)) << id;
   resetPaperProcessState();
+}
+
+// An order on a contract the paper account does not know says why: the list's row was refused (and
+// for what), the list does not hold it, or the list itself is missing, which is said at once as well.
+TEST(BadDataContracts, AnOrderOnAContractTheListRefusedOrLacksSaysWhy) {
+  const struct {
+    const char* name;
+    const char* list;  // nullptr: no list at all
+    const char* contract;
+    const char* refusal;
+    const char* notice;  // of data/instrument_list_0.csv, "" for none
+  } cases[] = {
+      {"a refused row", "rb2410,rb,rb2410,0,0,2145801600,1e30,SHFE,1,0.1,0.1\nm2409,m,m2409,0,0,2145801600,10,DCE,1,0.1,0.1\n",
+       "rb2410", "CTP:找不到合约(合约表第2行被拒:乘数1e+30不合理)", "合约表有 1 行被拒"},
+      {"a contract the list lacks", "m2409,m,m2409,0,0,2145801600,10,DCE,1,0.1,0.1\n", "rb2410",
+       "CTP:找不到合约(合约表中没有 rb2410)", ""},
+      {"no list", nullptr, "rb2410", "CTP:找不到合约(合约表data/instrument_list_0.csv不存在)",
+       "合约表不存在, 模拟账户不认识任何合约"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkingFolder folder;
+    resetPaperProcessState();
+    resetStartupProblemsForTest();
+    if (c.list) {
+      std::filesystem::create_directories("data");
+      std::ofstream f("data/instrument_list_0.csv");
+      f << "contract,product,underlying,callOrPut,strike,expireDate,multiplier,exchange,minTick,longMarginRatio,"
+           "shortMarginRatio\n"
+        << c.list;
+    }
+    setInjectionTimings({0, 0, 1});
+    QKPaperMdApi::injectInstruments();
+    const std::vector<std::string> notices = heldStartupProblemNotices();
+    if (*c.notice) {
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_EQ(notices[0].rfind("文件问题 data/instrument_list_0.csv: ", 0), 0u) << notices[0];
+      EXPECT_NE(notices[0].find(c.notice), std::string::npos) << notices[0];
+    } else {
+      EXPECT_TRUE(notices.empty());
+    }
+    localRunningMode.store(BACKTEST_MODE);
+    setInitialBalance(1000000.0);
+    RecordingSpi spi;
+    CThostFtdcTraderApi* api = loginPaper01(spi);
+    CThostFtdcInputOrderField o = limitOrder(c.contract, "SHFE", '0', '0', 3500, 1);
+    ASSERT_EQ(api->ReqOrderInsert(&o, 2), 0);
+    spi.drain();
+    const auto refused = spi.of(spi.take(), "OrderInsert");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(gbkToUtf8(refused[0].errorMsg), c.refusal);
+    api->RegisterSpi(nullptr);
+    api->Release();
+    resetPaperProcessState();
+  }
+  resetStartupProblemsForTest();
 }
 
 }  // namespace

@@ -237,15 +237,7 @@ TEST_F(PaperReplay, ReplayedTicksFillRestingOrdersOfLoggedInTraders) {
   EXPECT_EQ(QKPaperMdApi::injectInstruments(), 5);
   localRunningMode.store(BACKTEST_MODE);
   RecordingSpi spi;
-  CThostFtdcTraderApi* api = createPaperTraderApi("");
-  spi.api = api;
-  api->RegisterSpi(&spi);
-  api->Init();
-  CThostFtdcReqAuthenticateField auth{};
-  std::strcpy(auth.BrokerID, "9999");
-  std::strcpy(auth.UserID, "PAPER01");
-  ASSERT_EQ(api->ReqAuthenticate(&auth, 1), 0);
-  spi.waitFor([&] { return spi.count("UserLogin") == 1; });
+  CThostFtdcTraderApi* api = loginPaper01(spi);
 
   // Seed the last tick so the order can be checked, then rest a bid under the market (on the day the
   // replay stamps, so the replay stays in the same trading day).

@@ -277,4 +277,19 @@ inline CThostFtdcInputOrderField limitOrder(const char* id, const char* exchange
   return o;
 }
 
+// A new paper trader object with `spi` registered, logged in as investor PAPER01 of broker 9999
+// (the login waited for). The caller releases it.
+inline CThostFtdcTraderApi* loginPaper01(RecordingSpi& spi) {
+  CThostFtdcTraderApi* api = paperCTP::createPaperTraderApi("");
+  spi.api = api;
+  api->RegisterSpi(&spi);
+  api->Init();
+  CThostFtdcReqAuthenticateField auth{};
+  std::strcpy(auth.BrokerID, "9999");
+  std::strcpy(auth.UserID, "PAPER01");
+  EXPECT_EQ(api->ReqAuthenticate(&auth, 1), 0);
+  spi.waitFor([&] { return spi.count("UserLogin") == 1; });
+  return api;
+}
+
 }  // namespace papertest

@@ -206,8 +206,8 @@ TEST_F(PaperTraderRoad, BadOrdersAreRefusedWithTheirTexts) {
   const Case cases[] = {
       {order("rb2410", "SHFE", '0', '0', 3500, 0), "CTP:不合法的报单数量(需为正数)"},
       {market, "CTP:交易所不支持的价格类型(OrderPriceType)"},
-      {order("zz9999", "SHFE", '0', '0', 3500, 1), "CTP:找不到合约"},
-      {order("rb2410", "DCE", '0', '0', 3500, 1), "CTP:找不到合约"},
+      {order("zz9999", "SHFE", '0', '0', 3500, 1), "CTP:找不到合约(合约表中没有 zz9999)"},
+      {order("rb2410", "DCE", '0', '0', 3500, 1), "CTP:找不到合约(合约表中 rb2410 属 SHFE)"},
       {order("rb2410", "SHFE", '0', '0', 3500.5, 1), "CTP:不支持的价格(需要是PriceTick的整数倍):1.000000"},
       {order("SR409", "CZCE", '0', '0', 6000, 1), "CTP:该合约没有行情数据:SR409"},
       {order("rb2410", "SHFE", '0', '0', 3500, 100000), "CTP:可用资金不足"},

@@ -177,6 +177,13 @@ TEST_F(CommandChannelTest, HandshakeWithoutTheTokenOrWithAnOriginIsRefused) {
   EXPECT_TRUE(waitUntil([&] { return transport.isConnected(); }));
   EXPECT_TRUE(transport.refusal().empty());
   EXPECT_EQ(server->refusedHandshakes(), cases.size() + 1);
+
+  // A transport that sends no token at all is told so, not that its token was refused.
+  WebSocketCommandTransport tokenless;
+  tokenless.connect("127.0.0.1", port);
+  EXPECT_TRUE(waitUntil([&] { return tokenless.refusal() == "no token: the back end asks for one"; }))
+      << tokenless.refusal();
+  EXPECT_FALSE(tokenless.isConnected());
 }
 
 TEST_F(CommandChannelTest, ConnectionsBeyondTheListenersCapWaitTheirTurn) {

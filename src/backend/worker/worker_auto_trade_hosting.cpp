@@ -111,10 +111,10 @@ void WorkerAutoTrades::start() {
     for (AutoTradePtr& a : list) {
       worker_.openAutoTradeLog(a->id, a->sequence);
       a->worker = &worker_;
-      worker_.writeAutoTradeLog(a->id, "");
-      worker_.writeAutoTradeLog(a->id, "##################################################################");
-      char text[64];
-      std::snprintf(text, sizeof text, "autrade [%lld] start.", static_cast<long long>(a->id));
+      // A blank line parts the runs in the instance's own log; the start is said as a trader reads it.
+      worker_.writeOwnAutoTradeLog(a->id, "");
+      char text[96];
+      std::snprintf(text, sizeof text, "%s 自动交易[%lld] 启动", a->contract, static_cast<long long>(a->id));
       worker_.writeAutoTradeLog(a->id, text);
     }
   }

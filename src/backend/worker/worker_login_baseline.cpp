@@ -148,11 +148,23 @@ bool CTPAccountWorker::runLoginBaseline(int64_t nowSeconds) {
   std::string report;
   const int differing = reconcilePositionsWithTrades(updates, trades, &report);
   if (differing == 0) {
-    std::snprintf(line, sizeof line, "%s [POS-RECONCILE] 持仓对账一致(昨仓+当日成交回放==查询)", nowBeijingText());
+    std::snprintf(line, sizeof line, "%s 持仓对账一致(昨仓+当日成交回放==查询)", nowBeijingText());
     writeAccountLogLine(line);
   } else {
-    std::string text = std::string(nowBeijingText()) + " [POS-RECONCILE] 持仓对账不一致 " + std::to_string(differing) +
-                       " 条:\n" + report;
+    // The trader reads each differing position on a line of its own, without the report's tag.
+    std::string detail;
+    for (std::size_t at = 0; at < report.size();) {
+      std::size_t end = report.find('\n', at);
+      if (end == std::string::npos) end = report.size();
+      std::string row = report.substr(at, end - at);
+      const std::string tag = "[POS-RECONCILE] ";
+      if (row.compare(0, tag.size(), tag) == 0) row.erase(0, tag.size());
+      if (!row.empty()) detail += "  " + row + "\n";
+      at = end + 1;
+    }
+    TracePrintUtf8("%s", report.c_str());
+    std::string text = std::string(nowBeijingText()) + " 持仓对账不一致 " + std::to_string(differing) +
+                       " 条(昨仓+当日成交回放 vs 柜台查询):\n" + detail;
     writeAccountLogLine(text.c_str());
     std::snprintf(line, sizeof line, "持仓对账不一致 %d 条(昨仓+当日成交回放 vs 查询, 详见日志文件)", differing);
     writeOperationLog(nullptr, nullptr, 3, line);

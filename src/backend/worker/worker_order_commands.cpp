@@ -3,10 +3,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "backend/worker/ctp_account_worker.h"
 #include "db/id_manager.h"
+#include "paperctp/paper_process_state.h"
 #include "shared/records/contract_trade_info.h"
+#include "shared/records/exchange_type.h"
 #include "shared/records/wire_records.h"
 
 namespace {
@@ -52,8 +55,13 @@ void CTPAccountWorker::handleInsertOrder(const QKCommand& c, QKResponse& r) {
   char msg[128];
   if (info == nullptr) {
     lastErrorText_ = "订单取消 找不到合约信息";
-    std::snprintf(msg, sizeof msg, "contract=%.32s", c.contract);
-    setResponse(r, c.requestId, kResultContractNotFound, msg);
+    // The simulated account's contract list says why it lacks the contract (a refused row, no list).
+    const std::string why = exchangeType() == static_cast<uint8_t>(ExchangeType::PaperCTP)
+                                ? paperCTP::whyNoContract(c.contract)
+                                : "合约表中没有 " + std::string(c.contract, strnlen(c.contract, sizeof c.contract));
+    char said[256];
+    std::snprintf(said, sizeof said, "contract=%.32s: %s", c.contract, why.c_str());
+    setResponse(r, c.requestId, kResultContractNotFound, said);
     return;
   }
   if (c.price == 0) {

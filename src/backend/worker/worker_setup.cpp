@@ -212,9 +212,10 @@ int CTPAccountWorker::publishActiveTriggerLines(bool ofRunningStrategies) {
 void CTPAccountWorker::broadcastInitialState() {
   const char* acct = account_ != nullptr ? account_->id : "-";
   char text[256];
-  std::snprintf(text, sizeof text, "[INIT-BROADCAST] worker setup end: broadcasting %zu active strategies to UI listener",
-                strategyPool_->liveCount());
-  writeBackendTotalLog(acct, 0, 0, 0, total_log_level::Info, text);
+  // Routine: the diagnostic log's.
+  std::snprintf(text, sizeof text, "[INIT-BROADCAST] %s worker setup end: broadcasting %zu active strategies to UI listener\n",
+                acct, strategyPool_->liveCount());
+  TracePrintUtf8("%s", text);
   strategyPool_->forEachLive([&](FutureStrategy& s) {
     if (strategyPool_->find(s.id) != &s) return;
     emitStrategyFull(*this, s);
@@ -222,9 +223,9 @@ void CTPAccountWorker::broadcastInitialState() {
   });
   const int sent = publishActiveTriggerLines(true);
   std::snprintf(text, sizeof text,
-                "[INIT-BROADCAST] worker setup end: broadcasting %d/%zu active trigger lines to UI listener", sent,
-                triggerLinePool_->liveCount());
-  writeBackendTotalLog(acct, 0, 0, 0, total_log_level::Info, text);
+                "[INIT-BROADCAST] %s worker setup end: broadcasting %d/%zu active trigger lines to UI listener\n", acct,
+                sent, triggerLinePool_->liveCount());
+  TracePrintUtf8("%s", text);
 }
 
 std::vector<std::string> CTPAccountWorker::subscribeContractsInUse() {

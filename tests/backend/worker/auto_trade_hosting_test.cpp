@@ -182,6 +182,15 @@ TEST_F(AutoTradeHosting, StartSwitchesEverythingOffSealsOtherKindsAndRegistersKn
   EXPECT_NE(log.find("load autotrade fail:  PAPERCTP  ah_gone."), std::string::npos);
   EXPECT_NE(log.find("submit autotrade dataserial build 3 (async)."), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "logs" / "autotrade" / "11.log"));
+  // Each instance's start is said in its own log as a trader reads it, with no row of marks before it.
+  worker->closeAutoTradeLog(11);
+  std::ifstream own(dir.path() / "logs" / "autotrade" / "11.log");
+  std::stringstream ownText;
+  ownText << own.rdbuf();
+  const std::string started = ownText.str();
+  EXPECT_NE(started.find("ah_rb 自动交易[11] 启动"), std::string::npos) << started;
+  EXPECT_EQ(started.find("autrade ["), std::string::npos) << started;
+  EXPECT_EQ(started.find("####"), std::string::npos) << started;
 }
 
 TEST_F(AutoTradeHosting, TicksFeedThePriceHistoryAndStepOnlyEnabledTickRunners) {

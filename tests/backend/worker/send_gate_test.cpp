@@ -198,7 +198,7 @@ TEST_F(Gate, InsertCommandRefusals) {
     int32_t result;
     const char* message;
   } cases[] = {
-      {"zz9999", 3500, 1, kResultContractNotFound, "contract=zz9999"},
+      {"zz9999", 3500, 1, kResultContractNotFound, "contract=zz9999: 合约表中没有 zz9999"},
       {"rb2410", 0, 1, kResultInvalidArgument, "price=0"},
       {"rb2410", 3500, 0, kResultInvalidArgument, "volume=0"},
   };
