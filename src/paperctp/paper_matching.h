@@ -35,11 +35,15 @@ inline constexpr double kNoLimitBand = 0.5;
 // The tick's own limit prices when it carries a sound pair (finite, positive, lower not above
 // upper), else none.
 LimitPrices ownLimitPrices(const CThostFtdcDepthMarketDataField& tick);
+// Whether a contract of the product class may move beyond the band of kNoLimitBand in a day: an
+// option's price may grow many times over, a combination's spread is no price level of its own.
+inline bool movesBeyondTheBand(char productClass) { return isOptionClass(productClass) || productClass == '3'; }
 // The bounds of the day for a tick: its own limit prices, else `knownLimits` (the last known for
-// its contract), else, for a futures contract, the band of kNoLimitBand around the pre-settlement
-// price (`knownPreSettlement` when sound, else the tick's own); none when nothing is known.
+// its contract), else, unless `unbanded` (movesBeyondTheBand), the band of kNoLimitBand around the
+// pre-settlement price (`knownPreSettlement` when sound, else the tick's own); none when nothing
+// is known.
 LimitPrices dayBoundsOf(const CThostFtdcDepthMarketDataField& tick, const LimitPrices& knownLimits,
-                        double knownPreSettlement, bool option);
+                        double knownPreSettlement, bool unbanded);
 // Whether every price the tick shows can trade and mark: its last, settlement and pre-settlement
 // prices and its five bid and ask levels (0 and DBL_MAX show none) are finite and positive and,
 // when `bounds` are known, within them.

@@ -103,11 +103,10 @@ LimitPrices ownLimitPrices(const CThostFtdcDepthMarketDataField& t) {
 }
 
 LimitPrices dayBoundsOf(const CThostFtdcDepthMarketDataField& t, const LimitPrices& knownLimits,
-                        double knownPreSettlement, bool option) {
+                        double knownPreSettlement, bool unbanded) {
   if (const LimitPrices own = ownLimitPrices(t); own.known()) return own;
   if (knownLimits.known()) return knownLimits;
-  // An option's price may move many times over in a day: no band without its limit prices.
-  if (option) return LimitPrices{};
+  if (unbanded) return LimitPrices{};
   const double pre = isTradablePrice(knownPreSettlement) ? knownPreSettlement : t.PreSettlementPrice;
   if (!isTradablePrice(pre)) return LimitPrices{};
   return LimitPrices{pre * (1 - kNoLimitBand), pre * (1 + kNoLimitBand)};

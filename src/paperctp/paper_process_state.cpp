@@ -233,8 +233,8 @@ bool tickSound(const CThostFtdcDepthMarketDataField& tick) {
     }
     if (!known.known()) {
       CThostFtdcInstrumentField inst{};
-      const bool option = findInstrument(textOf(tick.InstrumentID), inst) && isOptionClass(inst.ProductClass);
-      return tickPricesSound(tick, dayBoundsOf(tick, known, knownPreSettlement, option));
+      const bool unbanded = findInstrument(textOf(tick.InstrumentID), inst) && movesBeyondTheBand(inst.ProductClass);
+      return tickPricesSound(tick, dayBoundsOf(tick, known, knownPreSettlement, unbanded));
     }
   }
   return tickPricesSound(tick, dayBoundsOf(tick, known, knownPreSettlement, false));

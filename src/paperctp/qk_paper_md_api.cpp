@@ -76,7 +76,7 @@ QKPaperMdApi::EndListener endListener;  // guarded by endListenerMutex
 struct KnownBounds {
   LimitPrices limits;
   double preSettlement = 0;
-  int option = -1;  // whether the contract is an option, once looked up
+  int unbanded = -1;  // whether the contract moves beyond the band (movesBeyondTheBand), once looked up
 };
 
 // Whether the line's prices lie within the day's bounds (dayBoundsOf), from its own limit prices or
@@ -84,11 +84,11 @@ struct KnownBounds {
 bool lineBoundsSound(const CThostFtdcDepthMarketDataField& tick,
                      std::unordered_map<std::string, KnownBounds>& known) {
   KnownBounds& k = known[tick.InstrumentID];
-  if (k.option < 0 && !ownLimitPrices(tick).known() && !k.limits.known()) {
+  if (k.unbanded < 0 && !ownLimitPrices(tick).known() && !k.limits.known()) {
     CThostFtdcInstrumentField inst{};
-    k.option = findInstrument(textOf(tick.InstrumentID), inst) && isOptionClass(inst.ProductClass) ? 1 : 0;
+    k.unbanded = findInstrument(textOf(tick.InstrumentID), inst) && movesBeyondTheBand(inst.ProductClass) ? 1 : 0;
   }
-  if (!tickPricesSound(tick, dayBoundsOf(tick, k.limits, k.preSettlement, k.option == 1))) return false;
+  if (!tickPricesSound(tick, dayBoundsOf(tick, k.limits, k.preSettlement, k.unbanded == 1))) return false;
   if (const LimitPrices own = ownLimitPrices(tick); own.known()) k.limits = own;
   if (isTradablePrice(tick.PreSettlementPrice)) k.preSettlement = tick.PreSettlementPrice;
   return true;
