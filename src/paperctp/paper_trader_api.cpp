@@ -10,6 +10,7 @@
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_tables.h"
 #include "paperctp/paper_texts.h"
+#include "core/text_util.h"
 #include "platform/os/clock.h"
 
 namespace paperCTP {
@@ -124,7 +125,8 @@ void CPaperTraderApi::loadInstrumentTables() { paperCTP::loadInstrumentTables();
 std::string CPaperTraderApi::ensureTradingDay() { return paperCTP::ensureTradingDay(); }
 
 void CPaperTraderApi::copyErrorText(CThostFtdcRspInfoField& info, const std::string& text) {
-  copyText(info.ErrorMsg, text);
+  // A text too long for the field is cut before a character, never inside one.
+  copyText(info.ErrorMsg, std::string_view(text).substr(0, characterCutLength(text.data(), text.size(), sizeof info.ErrorMsg - 1)));
 }
 
 bool CPaperTraderApi::idsMatch(const char* brokerId, const char* investorId) const {
