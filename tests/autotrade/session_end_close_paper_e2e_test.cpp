@@ -46,11 +46,25 @@ struct SessionEndClosePaper : AutoTradePaperSession {
     void play(const char* time, double price, double upperLimit = 0) {
         std::string line = tickRow(row++, "rb2410", time, price, price - 1, price + 1);
         if (upperLimit > 0) {
-            // The upper and lower limits are the 34th and 35th fields.
-            std::size_t at = 0;
-            for (int comma = 0; comma < 33; ++comma) at = line.find(',', at) + 1;
-            const std::size_t end = line.find(',', at);
-            line.replace(at, end - at, std::to_string(upperLimit));
+            // The upper and lower limits are the 34th and 35th fields. At the upper limit no ask is
+            // shown beyond it (the 14th to 18th fields are the ask levels, the 19th to 23rd their
+            // volumes), an empty level reads DBL_MAX as the exchange sends it: a book level past the
+            // limit is a bad line the counter refuses.
+            std::vector<std::string> fields;
+            for (std::size_t at = 0;;) {
+                const std::size_t comma = line.find(',', at);
+                fields.push_back(line.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+                if (comma == std::string::npos) break;
+                at = comma + 1;
+            }
+            fields[33] = std::to_string(upperLimit);
+            for (int level = 0; level < 5; ++level)
+                if (std::stod(fields[13 + level]) > upperLimit) {
+                    fields[13 + level] = "1.7976931348623157e308";
+                    fields[18 + level] = "0";
+                }
+            line.clear();
+            for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + fields[i];
         }
         ASSERT_NO_FATAL_FAILURE(playRow(time, line));
     }
