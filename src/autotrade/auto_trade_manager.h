@@ -86,7 +86,8 @@ public:
     bool onLegOrderCancelled(StrategyBatchLegOrder& leg, bool resend);
     // An order report of a spread market maker's leg order, its one path: a cancelled immediate leg
     // order is placed again, a cancelled resting one ends; then the object's batch poll and its detail
-    // when changed. Always true.
+    // when changed. True, but false for an order the trader rested from a trigger line on the maker's
+    // strategy: the engine follows that one as any resting line's.
     bool onSpreadTierOrderReturn(ZRAutoTradeRestingOrder_SpreadTier& autoTrade, StrategyBatchLegOrder& leg,
                                  const QKOrderData& order);
     // The engine's re-post of the untraded rest of a cancelled leg order at the best price: an

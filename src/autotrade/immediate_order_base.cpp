@@ -300,8 +300,10 @@ void ZRAutoTradeImmediateOrderBase::cancelWorkingOpen() {
         StrategyBatchLegOrder* o = b->legOrders[k];
         if (o == nullptr || o->leg == nullptr || o->order_sys_id[0] == '\0') continue;
         if (o->state != kLegAccepted && o->state != kLegPart) continue;
-        if (worker->enqueueCancelRequest(o->order_sys_id, o->leg->contract, counterExchange(*worker, *o)) == 0)
+        if (worker->enqueueCancelRequest(o->order_sys_id, o->leg->contract, counterExchange(*worker, *o)) == 0) {
             worker->applyLegOrderEvent(o, kLegCancelSent);
+            worker->logProgramCancel(*o, "平仓前");
+        }
     }
 }
 
