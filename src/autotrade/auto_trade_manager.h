@@ -153,6 +153,9 @@ private:
     void closeBeforeSessionEnd(ZRAutoTrade& autoTrade, const ContractTradeInfo& info, int hhmm);
     int startAutotrade(ZRAutoTrade& autoTrade, const char* contract, std::string& error);
     bool hasPendingManualRestingLine(const char* contract);
+    // After a stop: says in its log and the operation log which of its strategies' legs still hold
+    // lots (nothing when none does).
+    void sayWhatStaysOpen(ZRAutoTrade& autoTrade);
     bool hasRunningStrategy(ZRAutoTrade& autoTrade);
     void storeSwitches(const ZRAutoTrade& autoTrade);
 
