@@ -185,7 +185,9 @@ void Tier::pollTierBatches() {
                 const double tick = o->leg->mintick;
                 const double reference = o->direction == 1 ? t.bidPrice1 : t.askPrice1;
                 if (!(tick > 0) || !(reference > 0)) continue;
-                const long long distance = std::llabs(std::llround(reference / tick) - std::llround(o->price / tick));
+                // The price the order rests at: its own, or the book's when it was sent without one.
+                const double resting = o->price != 0 ? o->price : legOrderSentPrice(*o);
+                const long long distance = std::llabs(std::llround(reference / tick) - std::llround(resting / tick));
                 if (distance <= cancelWaitTick) continue;
                 if (worker->trader() == nullptr) {
                     worker->setLastErrorText("撤单失败: 交易接口未初始化(trader为空)");

@@ -90,7 +90,8 @@ void CTPAccountWorker::logProgramCancel(const StrategyBatchLegOrder& leg, const 
   const FutureStrategy* strategy = leg.pBatchOrder != nullptr ? leg.pBatchOrder->pStrategy : nullptr;
   const ContractTradeInfo* info = findContractTradeInfo(leg.leg->contract);
   char price[64];
-  formatPriceByTick(leg.price, info != nullptr && info->minTick > 0 ? info->minTick : 0.01, price);
+  formatPriceByTick(leg.price != 0 ? leg.price : legOrderSentPrice(leg),
+                    info != nullptr && info->minTick > 0 ? info->minTick : 0.01, price);
   char owner[200] = "";
   if (strategy != nullptr)
     std::snprintf(owner, sizeof owner, " 策略[%lld %s]", static_cast<long long>(strategy->id),
