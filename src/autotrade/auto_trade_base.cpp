@@ -13,8 +13,10 @@
 #include "db/db_write_record.h"
 #include "db/id_manager.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
+#include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
 #include "shared/strategy_model/future_strategy.h"
+#include "shared/strategy_model/strategy_batch_order.h"
 #include "strategy/future_strategy_tools.h"
 #include "strategy/strategy_engine.h"
 
@@ -24,6 +26,11 @@ FutureStrategyTools* autoTradeEngine(const ZRAutoTrade& autoTrade) {
     if (autoTrade.worker == nullptr) return nullptr;
     auto* hooks = dynamic_cast<StrategyEngineHooks*>(autoTrade.worker->engineHooks());
     return hooks != nullptr ? &hooks->tools() : nullptr;
+}
+
+const char* counterExchange(CTPAccountWorker& worker, const StrategyBatchLegOrder& o) {
+    const ContractTradeInfo* info = worker.contractInfo(o.leg->contract);
+    return info != nullptr && info->exchange[0] != '\0' ? info->exchange : o.leg->exchange;
 }
 
 void autoTradeLog(ZRAutoTrade& autoTrade, const char* text) {

@@ -11,6 +11,7 @@ class CTPAccountWorker;
 class FutureStrategyTools;
 struct ContractTradeInfo;
 struct FutureStrategy;
+struct StrategyBatchLegOrder;
 
 namespace tillerbay {
 
@@ -18,6 +19,10 @@ class ZRAutoTrade;
 
 // The strategy engine of the auto-trade's worker; null without a worker or engine.
 FutureStrategyTools* autoTradeEngine(const ZRAutoTrade& autoTrade);
+
+// The exchange the counter knows a leg order's order by: the contract's own (an auto-trade's legs
+// may carry none), else the leg's. The leg order has its leg.
+const char* counterExchange(CTPAccountWorker& worker, const StrategyBatchLegOrder& order);
 
 // A new strategy for one order (direction 1 long, -1 short), entered, routed, written and published,
 // and indexed as the auto-trade's; null when the auto-trade has no worker or the pool is full.

@@ -86,7 +86,8 @@ public:
     bool onLegOrderCancelled(StrategyBatchLegOrder& leg, bool resend);
     // An order report of a spread market maker's leg order, its one path: a cancelled immediate leg
     // order is placed again, a cancelled resting one ends; then the object's batch poll and its detail
-    // when changed. Always true.
+    // when changed. True, but false for an order the trader rested from a trigger line on the maker's
+    // strategy: the engine follows that one as any resting line's.
     bool onSpreadTierOrderReturn(ZRAutoTradeRestingOrder_SpreadTier& autoTrade, StrategyBatchLegOrder& leg,
                                  const QKOrderData& order);
     // The engine's re-post of the untraded rest of a cancelled leg order at the best price: an
@@ -152,6 +153,9 @@ private:
     void closeBeforeSessionEnd(ZRAutoTrade& autoTrade, const ContractTradeInfo& info, int hhmm);
     int startAutotrade(ZRAutoTrade& autoTrade, const char* contract, std::string& error);
     bool hasPendingManualRestingLine(const char* contract);
+    // After a stop: says in its log and the operation log which of its strategies' legs still hold
+    // lots (nothing when none does).
+    void sayWhatStaysOpen(ZRAutoTrade& autoTrade);
     bool hasRunningStrategy(ZRAutoTrade& autoTrade);
     void storeSwitches(const ZRAutoTrade& autoTrade);
 

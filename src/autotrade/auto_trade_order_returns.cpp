@@ -108,6 +108,10 @@ void AutoTradeManager::onAutotradeBatchOrderReturn(ZRAutoTrade& a, StrategyBatch
 
 bool AutoTradeManager::onSpreadTierOrderReturn(ZRAutoTradeRestingOrder_SpreadTier& a, StrategyBatchLegOrder& leg,
                                                const QKOrderData& order) {
+    // An order the trader rested from a line on the maker's strategy is not a tier's: the engine
+    // follows it as any resting line's (its end shows on the line at once).
+    if (const StrategyTriggerLine* line = leg.pBatchOrder != nullptr ? leg.pBatchOrder->triggerLine : nullptr)
+        if (line->trigged_action == 3 || line->trigged_action == 4) return false;
     // A cancelled immediate leg goes again at the best price; a cancelled resting one ends, and the
     // tier's own batch logic sends what follows.
     if (isCancellationReport(order.status)) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -51,6 +52,35 @@ bool AutoTradeManager::hasPendingManualRestingLine(const char* contract) {
         pending = true;
     });
     return pending;
+}
+
+void AutoTradeManager::sayWhatStaysOpen(ZRAutoTrade& a) {
+    // Every leg that still holds lots, strategy by strategy (a round may hold one leg only).
+    std::string held;
+    const int n = std::min(collectActiveStrategies(a, 0), kAutoTradeStrategyIndexSize);
+    for (int i = 0; i < n; ++i) {
+        const FutureStrategy* s = a.activeStrategies[i];
+        if (s == nullptr) continue;
+        std::string legs;
+        for (int k = 0; k < s->leg_count && k < kStrategyMaxLegs; ++k) {
+            const FutureStrategyLeg& leg = s->legs[k];
+            if (leg.accumulate_quantity == 0) continue;
+            char part[96];
+            std::snprintf(part, sizeof part, " %s %s%d手", leg.contract, leg.accumulate_quantity > 0 ? "多" : "空",
+                          std::abs(leg.accumulate_quantity));
+            legs += part;
+        }
+        if (legs.empty()) continue;
+        char head[64];
+        std::snprintf(head, sizeof head, "%s策略[%d]", held.empty() ? "" : "; ", s->sequence);
+        held += head + legs;
+    }
+    if (held.empty()) return;
+    char text[900];
+    std::snprintf(text, sizeof text, "%s 算法交易[%d] 已停止, 仍持仓: %s —— 停止后不再自动开平, 请手工处置", a.contract,
+                  a.sequence, held.c_str());
+    autoTradeLog(a, text);
+    worker_.writeOperationLog(nullptr, nullptr, 2, text);
 }
 
 bool AutoTradeManager::hasRunningStrategy(ZRAutoTrade& a) {
@@ -125,6 +155,7 @@ int AutoTradeManager::switchAutotradeStatus(const char* contract, const char*, c
         std::snprintf(text, sizeof text, "修改 %s 算法交易[%d] 挂起(允许开仓保持%s)", a->contract, a->sequence,
                       onOff(a->isCanOpen));
         autoTradeLog(*a, text);
+        sayWhatStaysOpen(*a);
         return 0;
     case 2: {
         if (hasRunningStrategy(*a)) {

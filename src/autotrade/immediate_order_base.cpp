@@ -47,13 +47,6 @@ bool inWindowBefore(int now, int end, int minutes) {
     return gap > 0 && gap <= minutes;
 }
 
-// The exchange the counter knows a leg order's order by. An auto-trade's legs carry none: the
-// contract's own exchange is taken.
-const char* counterExchange(CTPAccountWorker& worker, const StrategyBatchLegOrder& o) {
-    const ContractTradeInfo* info = worker.contractInfo(o.leg->contract);
-    return info != nullptr && info->exchange[0] != '\0' ? info->exchange : o.leg->exchange;
-}
-
 }  // namespace
 
 ZRAutoTradeImmediateOrderBase::~ZRAutoTradeImmediateOrderBase() = default;
@@ -300,8 +293,10 @@ void ZRAutoTradeImmediateOrderBase::cancelWorkingOpen() {
         StrategyBatchLegOrder* o = b->legOrders[k];
         if (o == nullptr || o->leg == nullptr || o->order_sys_id[0] == '\0') continue;
         if (o->state != kLegAccepted && o->state != kLegPart) continue;
-        if (worker->enqueueCancelRequest(o->order_sys_id, o->leg->contract, counterExchange(*worker, *o)) == 0)
+        if (worker->enqueueCancelRequest(o->order_sys_id, o->leg->contract, counterExchange(*worker, *o)) == 0) {
             worker->applyLegOrderEvent(o, kLegCancelSent);
+            worker->logProgramCancel(*o, "平仓前");
+        }
     }
 }
 

@@ -95,6 +95,7 @@ void ZRAutoTradeRestingOrder_SpreadTier::appendLegs(FutureStrategy& s) {
         std::snprintf(leg.contract_name, sizeof leg.contract_name, "%s", l.name);
         leg.multiplier = l.info != nullptr ? l.info->multiplier : 0;
         leg.mintick = l.info != nullptr ? l.info->minTick : 0;
+        if (l.info != nullptr) std::snprintf(leg.exchange, sizeof leg.exchange, "%s", l.info->exchange);
         leg.num = std::max(1, l.num);
         leg.price_mode = l.basis;
         leg.direction = l.sign;
@@ -225,6 +226,7 @@ void ZRAutoTradeRestingOrder_SpreadTier::saveSpreadAutotrade() {
 }
 
 void ZRAutoTradeRestingOrder_SpreadTier::fillKindDetail(ZRAutoTradeData& out) const {
+    out.totalFinalGainLoss += openRoundsResult();
     unsigned char* p = out.spreadTierPart;
     std::snprintf(reinterpret_cast<char*>(p + 8), 33, "%s", contractB);
     putNumberAt(p, 44, std::clamp(table.count, 0, kSpreadTierCount));
@@ -388,6 +390,18 @@ void ZRAutoTradeRestingOrder_SpreadTier::saveStatisticsWhenDue() {
                    });
 }
 
+double ZRAutoTradeRestingOrder_SpreadTier::openRoundsResult() const {
+    if (worker == nullptr) return 0;
+    double result = 0;
+    for (const TierRun& r : runs) {
+        const FutureStrategy* round = r.roundId != 0 ? worker->strategyPool().find(r.roundId) : nullptr;
+        // A closed round's final result is in the total already.
+        if (round == nullptr || round->status < 0 || round->status > 2) continue;
+        result += round->offset_gain_loss - round->accumulate_commission;
+    }
+    return result;
+}
+
 void ZRAutoTradeRestingOrder_SpreadTier::publishDetailWhenDirty() {
     if (!detailDirty || worker == nullptr) return;
     detailDirty = false;
@@ -495,6 +509,12 @@ int ZRAutoTradeRestingOrder_SpreadTier::onMarketData(AutoTradeContext& context) 
     pollTierBatches();
     rollTradingDay();
     saveStatisticsWhenDue();
+    // The 盈亏 shown follows the open rounds at the market, also while the object is stopped.
+    const double rounds = openRoundsResult();
+    if (std::fabs(rounds - shownRoundsResult) >= 0.005) {
+        shownRoundsResult = rounds;
+        detailDirty = true;
+    }
     publishDetailWhenDirty();
     if (isEnabled == 0) return 0;
     if (legsReady()) armRounds(now);

@@ -65,6 +65,9 @@ public:
     bool priceLimitGuardTrips();
     // Sends the object's detail record when something shown in it changed.
     void publishDetailWhenDirty();
+    // The result of the rounds still running (realised and at the market, less commission); the
+    // detail's 盈亏 is the closed rounds' total plus this.
+    double openRoundsResult() const;
 
     char contractB[33] = {};
     char contractNameB[33] = {};
@@ -77,6 +80,7 @@ public:
     bool statisticsDirty = false;
     std::int64_t lastStatisticsSaveMs = 0;
     bool detailDirty = false;
+    double shownRoundsResult = 0;  // the open rounds' result in the last detail sent
     std::int32_t ovTickA = 1, ovTickB = 0;
     std::int32_t cancelWaitTick = 1;
     std::int32_t sendInsertVolume = 1;

@@ -12,6 +12,7 @@
 #include "autotrade/spread_tier_auto_trade.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
+#include "backend/worker/leg_order_working.h"
 #include "backend/worker/order_state_machines.h"
 #include "broker/tick_map.h"
 #include "db/db_write_record.h"
@@ -21,6 +22,7 @@
 #include "shared/strategy_model/future_strategy.h"
 #include "shared/strategy_model/strategy_batch_order.h"
 #include "strategy/future_strategy_tools.h"
+#include "strategy/leg_order_returns.h"
 
 namespace tillerbay {
 
@@ -174,13 +176,18 @@ void Tier::pollTierBatches() {
         } else if (state == kBatchWaitingFill && worker->tickMap() != nullptr) {
             for (int k = 0; k < batch->legOrderCount && k < kBatchMaxLegOrders; ++k) {
                 StrategyBatchLegOrder* o = batch->legOrders[k];
-                if (o == nullptr || o->leg == nullptr || (o->state != kLegAccepted && o->state != kLegPart)) continue;
+                // Only a resting leg order is re-priced: an immediate one crosses the book and ends by itself.
+                if (o == nullptr || o->leg == nullptr || !isRestingLegOrder(*o) ||
+                    (o->state != kLegAccepted && o->state != kLegPart))
+                    continue;
                 QKTick t;
                 if (!worker->tickMap()->read(o->leg->contract, t)) continue;
                 const double tick = o->leg->mintick;
                 const double reference = o->direction == 1 ? t.bidPrice1 : t.askPrice1;
                 if (!(tick > 0) || !(reference > 0)) continue;
-                const long long distance = std::llabs(std::llround(reference / tick) - std::llround(o->price / tick));
+                // The price the order rests at: its own, or the book's when it was sent without one.
+                const double resting = o->price != 0 ? o->price : legOrderSentPrice(*o);
+                const long long distance = std::llabs(std::llround(reference / tick) - std::llround(resting / tick));
                 if (distance <= cancelWaitTick) continue;
                 if (worker->trader() == nullptr) {
                     worker->setLastErrorText("撤单失败: 交易接口未初始化(trader为空)");
@@ -188,8 +195,14 @@ void Tier::pollTierBatches() {
                     std::snprintf(line, sizeof line, "撤单失败: 无 OrderSysID(交易所未受理?) leg=%lld",
                                   static_cast<long long>(o->id));
                     worker->setLastErrorText(line);
-                } else if (worker->enqueueCancelRequest(o->order_sys_id, o->leg->contract, o->leg->exchange) == 0) {
+                } else if (worker->enqueueCancelRequest(o->order_sys_id, o->leg->contract, counterExchange(*worker, *o)) ==
+                           0) {
+                    // Named to the counter by its exchange order id and exchange, the order is found there.
                     worker->applyLegOrderEvent(o, kLegCancelSent);
+                    LegOrderTimes times = legOrderTimes(*o);
+                    times.cancelSentMs = worker->steadyNowMs();
+                    setLegOrderTimes(*o, times);
+                    worker->logProgramCancel(*o, "改价");
                 }
                 break;  // one cancel per tier and poll
             }

@@ -47,6 +47,7 @@ struct LiveSide {
   int live = 0;
   int unclaimedLots = 0;
   bool claimed = false;
+  std::size_t lastRow = 0;  // the last leg row that claimed this side
 };
 
 }  // namespace
@@ -132,15 +133,27 @@ int reconcileStrategyPositions(const std::vector<QKPositionUpdate>& positions,
       row.side = side;
       row.legLots = std::abs(leg.accumulate_quantity);
       if (groupsCount) row.danglingLots = std::max(0, row.legLots - groups * std::max(leg.num, 1));
+      // Each leg takes at most its own lots of what the earlier legs left, so legs whose lots add up
+      // to the live position all agree, whatever their order.
       auto found = live.find(sideKey(code, side > 0));
       if (found != live.end()) {
-        found->second.claimed = true;
-        row.liveRemaining = found->second.unclaimedLots;
-        found->second.unclaimedLots -= row.legLots;
+        LiveSide& e = found->second;
+        e.claimed = true;
+        e.lastRow = out.size();
+        row.liveRemaining = std::min(row.legLots, e.unclaimedLots);
+        e.unclaimedLots -= row.liveRemaining;
       }
       row.difference = row.legLots - row.liveRemaining;
       out.push_back(row);
     }
+  }
+  // Live lots beyond what the legs hold go to the last leg that claimed their side.
+  for (auto& [key, e] : live) {
+    if (!e.claimed || e.unclaimedLots <= 0) continue;
+    StrategyPosReconcileEntry& row = out[e.lastRow];
+    row.liveRemaining += e.unclaimedLots;
+    row.difference = row.legLots - row.liveRemaining;
+    e.unclaimedLots = 0;
   }
   for (const auto& [key, e] : live) {
     if (e.claimed || e.live <= 0) continue;

@@ -19,7 +19,7 @@ struct StrategyPosReconcileEntry {
   char contract[33] = {};
   int32_t side = 0;           // > 0 long
   int32_t legLots = 0;
-  int32_t liveRemaining = 0;
+  int32_t liveRemaining = 0;  // the live lots given to this leg (for unclaimed lots all of them)
   int32_t difference = 0;     // leg lots - live remaining
   int32_t danglingLots = 0;
   bool unclaimed = false;
@@ -29,7 +29,9 @@ struct StrategyPosReconcileEntry {
 int reconcilePositionsWithTrades(const std::vector<QKPositionUpdate>& positions,
                                  const std::vector<QKTradeData>& trades, std::string* report);
 
-// The number of rows reported; `rows` receives every row. Null strategies are skipped.
+// The number of rows reported; `rows` receives every row. Null strategies are skipped. Legs of one
+// contract side take the live lots in strategy order, each at most its own lots; what is left over
+// goes to the last of them, so no row differs when the legs' lots add up to the live position.
 int reconcileStrategyPositions(const std::vector<QKPositionUpdate>& positions,
                                const std::vector<const FutureStrategy*>& strategies,
                                std::vector<StrategyPosReconcileEntry>* rows, std::string* report);

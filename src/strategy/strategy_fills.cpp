@@ -393,8 +393,9 @@ void FutureStrategyTools::cancelWorkingLeg(StrategyBatchLegOrder& leg) {
   // Without the exchange's order id the cancel goes out once its acceptance is reported.
   if (leg.order_sys_id[0] == '\0' || leg.leg == nullptr || leg.state == kLegCancelling) return;
   const ContractTradeInfo* info = worker_.contractInfo(leg.leg->contract);
-  worker_.enqueueCancelRequest(leg.order_sys_id, leg.leg->contract, info ? info->exchange : "");
+  const bool queued = worker_.enqueueCancelRequest(leg.order_sys_id, leg.leg->contract, info ? info->exchange : "") == 0;
   worker_.applyLegOrderEvent(&leg, kLegCancelSent);
+  if (queued) worker_.logProgramCancel(leg, "回滚");
 }
 
 void FutureStrategyTools::onRollbackLegReport(StrategyBatchLegOrder& leg, const QKOrderData& order) {

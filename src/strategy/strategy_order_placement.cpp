@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/leg_order_pricing.h"
 #include "backend/worker/order_state_machines.h"
 #include "backend/worker/worker_persistence.h"
 #include "broker/tick_map.h"
@@ -25,8 +26,6 @@
 #include "strategy/stock_option_combinations.h"
 
 namespace {
-
-constexpr int kExtraTicks[11] = {0, 0, 0, 1, 2, 4, 8, 10, 20, 40, 40};
 
 bool closesTodayFirst(const char* exchange) {
   return std::strcmp(exchange, "SHFE") == 0 || std::strcmp(exchange, "INE") == 0;
@@ -198,33 +197,21 @@ int FutureStrategyTools::sendLegOrder(StrategyBatchLegOrder& l) {
   if (info != nullptr && batch != nullptr) {
     QKTick tick{};
     if (TickMap* map = worker_.tickMap()) map->read(info->contract, tick);
-    const int k = (info->isOption ? 1 : 0) + (l.retry_count > 0 ? kExtraTicks[std::min(l.retry_count, 10)] : 0);
-    const double t = info->minTick;
-    const bool buy = l.direction == 1;
-    double price = l.priceMode == 1 || l.price == 0 ? (buy ? tick.askPrice1 + k * t : tick.bidPrice1 - k * t) : l.price;
-    price = snapToTick(price, t);
-    if (buy && tick.upperLimitPrice > 0 && price > tick.upperLimitPrice) price = tick.upperLimitPrice;
-    if (!buy && tick.lowerLimitPrice > 0 && price < tick.lowerLimitPrice) price = tick.lowerLimitPrice;
+    // Priced as every leg order is: an auto-trade's resting order of no price of its own joins its
+    // own side of the book rather than crossing it.
+    const FutureStrategy* strategy = batch->pStrategy;
+    const double price =
+        legOrderPrice(l.direction, l.priceMode, l.price, strategy != nullptr ? strategy->strategy_type : 0,
+                      info->minTick, legOrderExtraTicks(l.retry_count, info->isOption), tick);
     int lots = l.origin_volume - l.trade_volume;
     int action = l.action;
     if (action != 0) {
       // A close takes what the position counters hold on the closed side.
-      const int today = buy ? info->tdShortLots : info->tdLongLots;
-      const int earlier = buy ? info->ydShortLots : info->ydLongLots;
-      if (closesTodayFirst(info->exchange)) {
-        if (today >= 1) {
-          lots = std::min(today, lots);
-          action = 3;
-        } else if (earlier >= 1) {
-          lots = std::min(earlier, lots);
-          action = 1;
-        } else {
-          lots = 0;
-        }
-      } else {
-        lots = std::min(today + earlier, lots);
-        action = 1;
-      }
+      const CloseChoice close = futuresCloseChoice(closesTodayFirst(info->exchange), l.direction, lots,
+                                                   info->ydLongLots, info->ydShortLots, info->tdLongLots,
+                                                   info->tdShortLots);
+      lots = close.lots;
+      action = close.action;
     }
     if (lots <= 0) {
       setLastError("实际持仓不足");

@@ -3,6 +3,7 @@
 // feeds, and the switch, debug, delete and hand-order commands with their refusals.
 
 #include "../strategy/strategy_engine_fixture.h"
+#include "auto_trade_test_support.h"
 
 #include <functional>
 #include <memory>
@@ -580,6 +581,30 @@ TEST_F(AutoTradeManagerCommands, StartBuildsTheSeriesStopAndArchiveAreStored) {
     EXPECT_EQ(seen[0].is_enabled, 1);
     EXPECT_EQ(seen[1].is_enabled, 0);
     EXPECT_EQ(seen[2].is_archived, 1);
+}
+
+// A stop leaves the auto-trade's positions as they are and says so, leg by leg; a flat one says nothing.
+TEST_F(AutoTradeManagerCommands, TraderRoomsAStopSaysWhatStaysOpen) {
+    add(7210);
+    FutureStrategy* s = strategy({{"rb2410", 1, 1}, {"m2409", -1, 1}});
+    s->autotrade_id = 7210;
+    s->status = kStrategyNormal;
+    std::string error;
+    for (const int lots : {0, 2}) {
+        s->legs[0].accumulate_quantity = lots;  // a round with one leg filled
+        worker->autoTrades().find(7210)->isEnabled = 1;
+        drainLogLines(*worker);
+        ASSERT_EQ(switchTo(7210, 0, error), 0) << error;
+        std::string said;
+        for (const std::string& t : drainLogLines(*worker))
+            if (t.find("已停止, 仍持仓") != std::string::npos) said += t;
+        if (lots == 0) {
+            EXPECT_EQ(said, "") << "nothing held, nothing said";
+            continue;
+        }
+        EXPECT_NE(said.find("策略[" + std::to_string(s->sequence) + "] rb2410 多2手"), std::string::npos) << said;
+        EXPECT_EQ(said.find("m2409"), std::string::npos) << "a leg without lots is not named";
+    }
 }
 
 TEST_F(AutoTradeManagerCommands, DeleteTakesOnlyArchivedAutoTradesAndSaysSo) {

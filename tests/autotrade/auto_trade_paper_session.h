@@ -14,6 +14,16 @@
 #include "autotrade/auto_trade_manager.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
 
+// Switches the worker's rb2410 auto-trade of that id on, on the worker's thread: empty when it
+// started, else the refusal (or "refused" when none was given).
+inline std::string switchOnAutoTrade(CTPAccountWorker& worker, int64_t id) {
+    return onWorkerThread(worker, [&] {
+        std::string error;
+        const int rc = worker.autoTrades().manager().switchAutotradeStatus("rb2410", "", "", id, 1, error);
+        return rc == 0 ? error : error.empty() ? std::string("refused") : error;
+    });
+}
+
 struct AutoTradePaperSession : ::testing::Test {
     paper_backend::Session session;
     std::unique_ptr<paper_backend::EventDrain> drain;

@@ -245,6 +245,32 @@ TEST_F(AutoTradeReturns, ASpreadMakersLegIsPlacedAgainOnlyWhenImmediateAndEachRe
     EXPECT_TRUE(detail);
 }
 
+// The trader rests a buy from a line on the spread maker's own strategy; when that order is cancelled
+// (the program's time-out of an auto-trade's resting order) the line ends at once and every view that
+// shows it working is told so.
+TEST_F(AutoTradeReturns, TraderRoomsALineRestedByHandOnAMakersStrategyEndsWithItsCancelledOrder) {
+    auto made = std::unique_ptr<tillerbay::ZRAutoTrade>(tillerbay::makeAutoTradeKind(37));
+    made->id = 3701;
+    copyFixedText(made->accountId, id.c_str());
+    copyFixedText(made->contract, "rb2410");
+    made->worker = worker.get();
+    worker->autoTrades().registerForContract("rb2410", std::move(made));
+    s->autotrade_id = 3701;
+    line.id = 78;
+    line.trigged_action = 3;
+    line.trigged_position = 2;
+    line.status = kTriggerStatusActive;
+    restingLink(line, 0) = b;
+    StrategyBatchLegOrder* l = leg(1, 2, 0, 2);
+    lineSnapshots();
+    report(*l, order_status::Cancelled, 0);
+    EXPECT_EQ(line.status, kTriggerStatusCancelled);
+    EXPECT_EQ(restingLink(line, 0), nullptr);
+    EXPECT_GE(lineSnapshots(), 1) << "the ended line is published";
+    EXPECT_EQ(l->state, kLegCancelled);
+    EXPECT_FALSE(queued(l)) << "a resting order placed by hand is not placed again";
+}
+
 TEST_F(AutoTradeReturns, ALegWhoseSendsRanOutFinishesAFlatStrategy) {
     const struct {
         int position;

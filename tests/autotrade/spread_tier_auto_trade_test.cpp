@@ -3,6 +3,7 @@
 // guard and the stop of new openings on an exposed batch.
 
 #include "../strategy/strategy_engine_fixture.h"
+#include "auto_trade_test_support.h"
 
 #include <cmath>
 #include <future>
@@ -15,6 +16,7 @@
 #include "db/async_db_writer.h"
 #include "autotrade/spread_tier_auto_trade.h"
 #include "autotrade/spread_tier_texts.h"
+#include "backend/worker/leg_order_working.h"
 #include "backend/worker/order_state_machines.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
 #include "shared/autotrade_model/auto_trade_context.h"
@@ -171,6 +173,7 @@ TEST_F(SpreadTierAutoTrade, DoublesCompletedBatchesUpToTheTargetAndTheCap) {
 }
 
 TEST_F(SpreadTierAutoTrade, CancelsALegRestingFartherThanTheWait) {
+    a->legPriceModeB = 1;  // a priced leg: leg A rests at its own price, leg B follows at the market
     step();
     StrategyBatchOrder* b = batch();
     ASSERT_NE(b, nullptr);
@@ -178,6 +181,7 @@ TEST_F(SpreadTierAutoTrade, CancelsALegRestingFartherThanTheWait) {
     StrategyBatchLegOrder* leg = b->legOrders[0];
     ASSERT_STREQ(leg->leg->contract, "rb2410");
     ASSERT_EQ(leg->direction, 1) << "leg A is bought";
+    ASSERT_EQ(leg->priceMode, 2) << "leg A rests";
     leg->state = kLegAccepted;
     leg->price = 3599;  // at the best bid
     copyFixedText(leg->order_sys_id, "SYS-1");
@@ -192,6 +196,88 @@ TEST_F(SpreadTierAutoTrade, CancelsALegRestingFartherThanTheWait) {
     ASSERT_EQ(trader->cancels.size(), 1u) << "two ticks away with a wait of one";
     EXPECT_EQ(trader->cancels[0], "SYS-1");
     EXPECT_EQ(leg->state, kLegCancelling);
+}
+
+// The re-pricing cancel names the order as the counter knows it (its exchange order id and the
+// contract's exchange, so the counter finds it), is said in the operation log, and is never sent for
+// an immediate leg order, which crosses the book and ends by itself.
+TEST_F(SpreadTierAutoTrade, TraderRoomsItsRepricingCancelNamesTheRestingOrderOnly) {
+    struct Case {
+        int legPriceModeB;
+        bool cancelled;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}}) {
+        a->legPriceModeB = c.legPriceModeB;
+        a->runs[0] = {};
+        quote(3600, 3200);
+        step();
+        StrategyBatchOrder* b = batch();
+        ASSERT_NE(b, nullptr) << c.legPriceModeB;
+        StrategyBatchLegOrder* leg = b->legOrders[0];
+        leg->state = kLegAccepted;
+        leg->price = 3599;
+        copyFixedText(leg->order_sys_id, "SYS-7");
+        b->state = kBatchWaitingFill;
+        trader->cancels.clear();
+        trader->cancelExchanges.clear();
+        drainLogLines(*worker);
+        quote(3602, 3200);
+        a->pollTierBatches();
+        worker->dispatchSendQueues();
+        if (!c.cancelled) {
+            EXPECT_TRUE(trader->cancels.empty()) << "an immediate leg order is not re-priced";
+            EXPECT_NE(leg->state, kLegCancelling);
+            continue;
+        }
+        ASSERT_EQ(trader->cancels.size(), 1u);
+        EXPECT_EQ(trader->cancels[0], "SYS-7");
+        EXPECT_EQ(trader->cancelExchanges[0], "SHFE") << "the contract's exchange";
+        EXPECT_NE(legOrderTimes(*leg).cancelSentMs, 0);
+        bool said = false;
+        for (const std::string& t : drainLogLines(*worker))
+            said = said || t.find("改价撤单 rb2410 买挂单") != std::string::npos && t.find("报单[SYS-7]") != std::string::npos;
+        EXPECT_TRUE(said);
+        // The cancelled order ends; the batch goes and the next round is free to send.
+        leg->state = kLegCancelled;
+        b->state = kBatchErrorNoExposure;
+        a->pollTierBatches();
+    }
+}
+
+// 算法交易's 盈亏 of the maker is its closed rounds' total and what its open round makes at the
+// market, sent again whenever the open round's result moves, also while the maker is stopped.
+TEST_F(SpreadTierAutoTrade, TraderRoomsItsProfitIncludesTheOpenRound) {
+    a->table.count = 0;  // no signal: only the round's result changes
+    a->totalFinalGainLoss = 40;
+    a->runs[0] = {};
+    FutureStrategy* round = strategy({{"rb2410", 1, 1}, {"m2409", -1, 1}});
+    round->status = kStrategyNormal;
+    a->runs[0].roundId = round->id;
+    const auto detailsSent = [&] {
+        int n = 0;
+        while (const StreamEvent* ev = worker->peekOutboundEvent()) {
+            n += ev->code == 710 ? 1 : 0;
+            worker->popOutboundEvent();
+        }
+        return n;
+    };
+    const auto shownProfit = [&] {
+        tillerbay::ZRAutoTradeData shown{};
+        tillerbay::fillAutoTradeDetail(*a, shown);
+        return shown.totalFinalGainLoss;
+    };
+    step();
+    detailsSent();
+    round->offset_gain_loss = -120;
+    round->accumulate_commission = 5;
+    a->isEnabled = 0;
+    step();
+    EXPECT_GT(detailsSent(), 0) << "the moved result is sent";
+    EXPECT_DOUBLE_EQ(shownProfit(), 40 - 125);
+    step();
+    EXPECT_EQ(detailsSent(), 0) << "an unchanged result is not sent again";
+    round->status = kStrategyClosed;  // its final result is then in the total
+    EXPECT_DOUBLE_EQ(shownProfit(), 40);
 }
 
 TEST_F(SpreadTierAutoTrade, OpensNothingNearAPriceLimitButStillCloses) {

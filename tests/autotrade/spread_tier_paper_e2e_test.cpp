@@ -1,7 +1,8 @@
 // The spread market maker end to end on the paper CTP with the real back end and its strategy
 // engine: its tier table set through the options command, switched on, a spread under the buy
 // tier opens its round in doubling batches, both legs filled by the paper counter, and the spread
-// rising past the tier's take-profit closes the round in batches the same way.
+// rising past the tier's take-profit closes the round in batches the same way; each batch's leg A rests at
+// its own side of the book and is re-priced when the market moves away.
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "auto_trade_paper_session.h"
 #include "../strategy/paper_backend.h"
 #include "autotrade/auto_trade_factory.h"
 #include "autotrade/auto_trade_manager.h"
 #include "autotrade/spread_tier_auto_trade.h"
+#include "backend/worker/leg_order_working.h"
+#include "backend/worker/order_state_machines.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
 #include "core/byte_fields.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
@@ -103,6 +107,64 @@ struct SpreadTierPaper : ::testing::Test {
         }
         return round().position == position;
     }
+    // Plays leg A from `from`, `step` a quote (leg B still), until the tier's round holds `position`:
+    // leg A's order rests at its own side of the book, and the next quote trades through it.
+    bool playStepping(double from, double step, double legB, int position) {
+        double legA = from;
+        for (int i = 0; i < 30; ++i, legA += step) {
+            if (round().position == position) return true;
+            play(legA, legB);
+        }
+        return round().position == position;
+    }
+    // The orders of the round's batch in flight: contract, direction code, the price it was sent at, state.
+    struct WorkingOrder {
+        std::string contract;
+        int direction = 0, state = 0;
+        double price = 0;
+        std::string sysId;
+    };
+    std::vector<WorkingOrder> batchOrders() {
+        return onWorkerThread(*session.worker, [&] {
+            std::vector<WorkingOrder> out;
+            auto* a = static_cast<ZRAutoTradeRestingOrder_SpreadTier*>(session.worker->autoTrades().find(kId));
+            const StrategyBatchOrder* b = session.worker->batchPool().find(a->runs[0].batchId);
+            for (int k = 0; b != nullptr && k < b->legOrderCount; ++k) {
+                const StrategyBatchLegOrder* o = b->legOrders[k];
+                out.push_back({o->leg->contract, o->direction, o->state, legOrderSentPrice(*o), o->order_sys_id});
+            }
+            return out;
+        });
+    }
+    // Plays the quote until one leg order other than `other` rests in the round's batch; `resting` gets it.
+    bool playUntilResting(double legA, double legB, const std::string& other, std::vector<WorkingOrder>& resting) {
+        for (int i = 0; i < 20; ++i) {
+            play(legA, legB);
+            resting = batchOrders();
+            if (resting.size() == 1 && resting[0].state == kLegAccepted && resting[0].sysId != other) return true;
+        }
+        return false;
+    }
+    void startMaker() {
+        CTPAccountWorker& worker = *session.worker;
+        onWorkerThread(worker, [&] {
+            std::unique_ptr<tillerbay::ZRAutoTrade> made(tillerbay::makeAutoTradeKind(37));
+            made->id = kId;
+            made->sequence = 37;
+            std::snprintf(made->userId, sizeof made->userId, "%s", worker.account()->user_id);
+            std::snprintf(made->accountId, sizeof made->accountId, "%s", worker.account()->id);
+            std::snprintf(made->contract, sizeof made->contract, "rb2410");
+            made->isCanOpen = 1;
+            made->worker = &worker;
+            made->onInit(&worker, worker.contractInfo("rb2410"));
+            worker.autoTrades().registerForContract("rb2410", std::move(made));
+            return 0;
+        });
+        const std::vector<unsigned char> options = optionsRecord();
+        const QKResponse answer = command(worker, 738, options.data(), static_cast<int>(options.size()));
+        ASSERT_EQ(answer.result, 0) << answer.message;
+        ASSERT_EQ(switchOnAutoTrade(worker, kId), "");
+    }
     // The summed traded volume of a contract in one direction (0 buy, 1 sell) and open (true) or close.
     int traded(const char* code, int direction, bool open) {
         int volume = 0;
@@ -114,43 +176,48 @@ struct SpreadTierPaper : ::testing::Test {
 };
 
 TEST_F(SpreadTierPaper, ItsTierSetByTheOptionsCommandTradesARoundToItsTakeProfit) {
-    CTPAccountWorker& worker = *session.worker;
-    onWorkerThread(worker, [&] {
-        std::unique_ptr<tillerbay::ZRAutoTrade> made(tillerbay::makeAutoTradeKind(37));
-        made->id = kId;
-        made->sequence = 37;
-        std::snprintf(made->userId, sizeof made->userId, "%s", worker.account()->user_id);
-        std::snprintf(made->accountId, sizeof made->accountId, "%s", worker.account()->id);
-        std::snprintf(made->contract, sizeof made->contract, "rb2410");
-        made->isCanOpen = 1;
-        made->worker = &worker;
-        made->onInit(&worker, worker.contractInfo("rb2410"));
-        worker.autoTrades().registerForContract("rb2410", std::move(made));
-        return 0;
-    });
-    const std::vector<unsigned char> options = optionsRecord();
-    const QKResponse answer = command(worker, 738, options.data(), static_cast<int>(options.size()));
-    ASSERT_EQ(answer.result, 0) << answer.message;
-    const int started = onWorkerThread(worker, [&] {
-        std::string error;
-        const int rc = worker.autoTrades().manager().switchAutotradeStatus("rb2410", "", "", kId, 1, error);
-        EXPECT_EQ(error, "");
-        return rc;
-    });
-    ASSERT_EQ(started, 0);
+    ASSERT_NO_FATAL_FAILURE(startMaker());
 
-    // Spread 3600 - 3199 = 401, under the buy tier's 500 less its one tick of cost: 3 lots in batches 1 and 2.
-    ASSERT_TRUE(playUntil(3600, 3200, 3)) << "the round is opened";
+    // Spread 3600 - 3199 = 401, under the buy tier's 500 less its one tick of cost: 3 lots in batches 1
+    // and 2, leg A resting at its bid and filled when the market comes down to it.
+    ASSERT_TRUE(playStepping(3600, -2, 3200, 3)) << "the round is opened";
     EXPECT_EQ(round().batchesSent, 2);
     // The trade pushes reach the drain after the worker booked the fills.
     EXPECT_TRUE(pollFor([&] { return traded("rb2410", 0, true) == 3 && traded("m2409", 1, true) == 3; }))
         << traded("rb2410", 0, true) << " " << traded("m2409", 1, true);
 
-    // Spread 3710 - 3199 = 511, past 500 + 1 + 2: the round is closed the same way.
-    ASSERT_TRUE(playUntil(3710, 3200, 0)) << "the round is closed at its take-profit";
+    // Spread 3710 - 3199 = 511, past 500 + 1 + 2: the round is closed the same way, leg A resting at its ask.
+    ASSERT_TRUE(playStepping(3710, 2, 3200, 0)) << "the round is closed at its take-profit";
     EXPECT_EQ(round().batchesSent, 4);
     ASSERT_TRUE(pollFor([&] { return traded("rb2410", 1, false) == 3 && traded("m2409", 0, false) == 3; }))
         << "both legs closed in full";
+}
+
+// A trader's first round, as the maker works it on the paper counter: at the tier leg A rests at its
+// own bid (it never crosses the book) and leg B waits; when the market moves away by more than the
+// cancel wait the resting order is cancelled (the counter finds it, the operation log names it) and the
+// next batch rests at the new bid; once the market trades down to it both legs fill.
+TEST_F(SpreadTierPaper, TraderRoomsARoundOpensInRestingBatchesRepricedWithTheMarket) {
+    ASSERT_NO_FATAL_FAILURE(startMaker());
+    std::vector<WorkingOrder> first;
+    ASSERT_TRUE(playUntilResting(3600, 3200, "", first)) << "leg A rests";
+    EXPECT_EQ(first[0].contract, "rb2410");
+    EXPECT_DOUBLE_EQ(first[0].price, 3599) << "a buy rests at the bid, not at the ask";
+    EXPECT_EQ(traded("rb2410", 0, true) + traded("m2409", 1, true), 0) << "nothing crossed";
+
+    // The bid goes 3 ticks away (the wait is 2): the order is re-priced at the new bid.
+    std::vector<WorkingOrder> again;
+    ASSERT_TRUE(playUntilResting(3603, 3200, first[0].sysId, again)) << "a new batch rests";
+    EXPECT_DOUBLE_EQ(again[0].price, 3602);
+    EXPECT_TRUE(pollFor([&] { return drain->logged("改价撤单 rb2410 买挂单 1手@3599 报单[" + first[0].sysId + "]"); }));
+    EXPECT_FALSE(drain->logged("撤单失败")) << "the counter found the order it was asked to cancel";
+    EXPECT_EQ(traded("rb2410", 0, true) + traded("m2409", 1, true), 0) << "nothing crossed";
+
+    // The market trades down through the resting buy: leg A fills at its price, then leg B.
+    ASSERT_TRUE(playStepping(3601, -2, 3200, 1));
+    EXPECT_TRUE(pollFor([&] { return traded("rb2410", 0, true) == 1 && traded("m2409", 1, true) == 1; }));
+    for (const QKTradeData& t : drain->trades())
+        if (std::strcmp(t.InstrumentID, "rb2410") == 0) EXPECT_DOUBLE_EQ(t.Price, 3602) << "filled where it rested";
 }
 
 }  // namespace

@@ -104,13 +104,7 @@ TEST_F(TickAverageAutoTradePaper, ItStartsReadyFromTheCacheAndTradesItsCrosses) 
             return cached != nullptr && cached->count >= 36 ? 1 : 0;
         }) == 1;
     }));
-    const int started = onWorkerThread(worker, [&] {
-        std::string error;
-        const int rc = worker.autoTrades().manager().switchAutotradeStatus("rb2410", "", "", kId, 1, error);
-        EXPECT_EQ(error, "");
-        return rc;
-    });
-    ASSERT_EQ(started, 0);
+    ASSERT_EQ(switchOnAutoTrade(worker, kId), "");
     EXPECT_TRUE(pollFor([&] { return drain->logged("TickKamaEma 缓存回放灌入 6 笔(累计 36), 激活即 ready"); }));
 
     // Down and back up: the fast line crosses the slow one down at the last of these.

@@ -144,8 +144,8 @@ TEST(PositionReconcile, StrategyLegsAgainstLiveLots) {
       {position("rb2410", 0, 4, 0), position("rb2501", 1, 2, 0), position("ag2412", 1, 3, 0)}, {&a, nullptr, &b},
       &rows, &report);
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0].liveRemaining, 4);
-  EXPECT_EQ(rows[0].difference, -1);
+  EXPECT_EQ(rows[0].liveRemaining, 3);
+  EXPECT_EQ(rows[0].difference, 0);
   EXPECT_EQ(rows[0].danglingLots, 1);
   EXPECT_EQ(rows[1].difference, 0);
   EXPECT_EQ(rows[2].strategyId, 8);
@@ -154,9 +154,57 @@ TEST(PositionReconcile, StrategyLegsAgainstLiveLots) {
   EXPECT_TRUE(rows[3].unclaimed);
   EXPECT_EQ(rows[3].difference, -3);
   EXPECT_EQ(n, 3);
-  EXPECT_NE(report.find("  [7 spread] rb2410 多 腿持仓=3 实盘余=4 差额=-1 [撇腿]\n    ↑ 策略撇腿 1 手"), std::string::npos)
+  EXPECT_NE(report.find("  [7 spread] rb2410 多 腿持仓=3 实盘余=3 差额=0 [撇腿]\n    ↑ 策略撇腿 1 手"), std::string::npos)
       << report;
   EXPECT_NE(report.find("  ag2412 空 实盘 3 手无策略认领\n"), std::string::npos);
+}
+
+// Several strategies on one contract side: no row differs when their lots add up to the live
+// lots, in whatever order the strategies come; a shortfall or an excess shows once, on the side's
+// last leg (an excess) or the leg that found nothing left (a shortfall).
+TEST(PositionReconcile, TraderRoomsStrategiesWhoseLotsAddUpToTheLivePositionAgree) {
+  struct Case {
+    const char* name;
+    std::vector<int> legLots;  // one single-leg long rb2410 strategy each, in id order
+    int live;
+    std::vector<int> differences;
+  };
+  const Case cases[] = {
+      {"a flat strategy before the one holding the lot", {0, 1}, 1, {0, 0}},
+      {"the holder first, then a flat one", {1, 0}, 1, {0, 0}},
+      {"three that add up", {2, 0, 3}, 5, {0, 0, 0}},
+      {"the legs hold one lot more than the counter", {2, 0, 3}, 4, {0, 0, 1}},
+      {"the counter holds two lots more than the legs", {0, 1, 0}, 3, {0, 0, -2}},
+      {"one flat strategy against live lots", {0}, 2, {-2}},
+  };
+  for (const Case& c : cases) {
+    std::vector<FutureStrategy> strategies(c.legLots.size());
+    std::vector<const FutureStrategy*> given;
+    for (std::size_t i = 0; i < strategies.size(); ++i) {
+      FutureStrategy& s = strategies[i];
+      s.id = static_cast<int64_t>(i + 1);
+      s.direction = 1;
+      s.leg_count = 1;
+      std::strcpy(s.legs[0].contract, "rb2410");
+      s.legs[0].direction = 1;
+      s.legs[0].num = 1;
+      s.legs[0].accumulate_quantity = c.legLots[i];
+      given.push_back(&s);
+    }
+    std::vector<StrategyPosReconcileEntry> rows;
+    std::string report;
+    int reported = 0, liveGiven = 0;
+    for (int d : c.differences) reported += d != 0;
+    EXPECT_EQ(reconcileStrategyPositions({position("rb2410", 0, c.live, 0)}, given, &rows, &report), reported)
+        << c.name << "\n" << report;
+    ASSERT_EQ(rows.size(), c.differences.size()) << c.name;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_FALSE(rows[i].unclaimed) << c.name;
+      EXPECT_EQ(rows[i].difference, c.differences[i]) << c.name << " row " << i;
+      liveGiven += rows[i].liveRemaining;
+    }
+    EXPECT_EQ(liveGiven, c.live) << c.name << ": every live lot is given to a leg once";
+  }
 }
 
 TEST(FundsSummary, TableAndComputedRows) {

@@ -60,6 +60,18 @@ struct PeriodicWork : EngineFixture {
       }
     return text;
   }
+  // The log events since the last call: their level and text.
+  std::vector<std::pair<int, std::string>> logLines() {
+    std::vector<std::pair<int, std::string>> lines;
+    for (const StreamEvent& ev : events())
+      if (ev.code == 900) {
+        QKLogEventRecord r;
+        std::memcpy(&r, ev.payload, sizeof r);
+        r.text[sizeof r.text - 1] = '\0';
+        lines.emplace_back(r.level, r.text);
+      }
+    return lines;
+  }
   std::vector<int> reminders() {
     std::vector<int> closes;
     for (const StreamEvent& ev : events())
@@ -124,7 +136,14 @@ TEST_F(PeriodicWork, ALegOrderRestingPastItsWaitIsCancelledOnceAndThenOnlyWatche
   worker->checkLegOrderTimeout(own);
   worker->dispatchSendQueues();
   EXPECT_EQ(trader->cancels, (std::vector<std::string>{"SYS502", "SYS501"})) << "each cancelled once";
-  EXPECT_NE(logText().find("超时撤单 rb2410 买挂单 2手@3500"), std::string::npos);
+  // Said in the operation log the trader reads (not a debug line), naming the order and its strategy.
+  int said = 0;
+  for (const auto& [level, text] : logLines()) {
+    if (text.find("超时撤单 rb2410 买挂单 2手@3500") == std::string::npos) continue;
+    EXPECT_EQ(level, 1) << text;
+    if (text.find("报单[SYS501] 腿单[501] 策略[" + std::to_string(user->id) + " ") != std::string::npos) ++said;
+  }
+  EXPECT_EQ(said, 1) << "the time-out cancel of leg order 501 is said once, naming it";
 
   // Without an answer to the cancel for longer than the wait: reported at the 1st, 2nd, 4th, 8th stall.
   g_steadyMs += 1001;

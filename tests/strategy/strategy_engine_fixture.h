@@ -44,8 +44,10 @@ class RecordingTrader : public QueryFakeTrader {
     combActions.push_back(input);
     return combActionResult;
   }
-  int CancelOrder(const char* sysId, const char*, const char*) override {
+  std::vector<std::string> cancelExchanges;  // the exchange each cancel named
+  int CancelOrder(const char* sysId, const char*, const char* exchange) override {
     cancels.emplace_back(sysId);
+    cancelExchanges.emplace_back(exchange != nullptr ? exchange : "");
     return 0;
   }
 };

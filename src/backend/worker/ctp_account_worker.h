@@ -447,6 +447,9 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   // auto-trade's own-price order) is cancelled once; one without any broker answer for that long is
   // reported at the 1st, 2nd, 4th ... stall of the worker.
   void checkLegOrderTimeout(StrategyBatchLegOrder* leg);
+  // Says in the operation log (level info) that the program itself cancelled a leg order, naming
+  // the order: "<why>撤单 contract side挂单 lots@price 报单[sys id] 腿单[id] 策略[id name]".
+  void logProgramCancel(const StrategyBatchLegOrder& leg, const char* why);
   uint64_t legOrderStalls() const noexcept { return legOrderStalls_; }
   const std::string& lastCancelError() const noexcept { return lastCancelError_; }
   // Deletes the trigger lines that have been final for more than 60 s; the number deleted.

@@ -31,6 +31,16 @@ inline void setLegOrderTickStamp(StrategyBatchLegOrder& leg, int64_t stamp) noex
 }
 // Whether the leg order waits in the worker's leg-order queue.
 inline uint8_t& legOrderQueuedFlag(StrategyBatchLegOrder& leg) noexcept { return leg.sendWorking[8]; }
+// The limit price of the leg order's last send (0 before its first), kept in its send working area:
+// an order of no price of its own is priced from the book when it is sent.
+inline double legOrderSentPrice(const StrategyBatchLegOrder& leg) noexcept {
+  double v = 0;
+  std::memcpy(&v, leg.sendWorking + 16, sizeof v);
+  return v;
+}
+inline void setLegOrderSentPrice(StrategyBatchLegOrder& leg, double price) noexcept {
+  std::memcpy(leg.sendWorking + 16, &price, sizeof price);
+}
 
 // The send and answer times of a leg order (steady-clock milliseconds, 0 when unset) and the
 // contract's tick counter when it was sent, kept in its trailing working area: the send sets the

@@ -158,6 +158,7 @@ void WorkerAutoTrades::cancelOwnWorkingOrders() {
       char text[256];
       std::snprintf(text, sizeof text, "%s 自动交易启动撤单 sysid=%s ref=%s", o.InstrumentID, o.OrderSysID, o.OrderRef);
       logLine("提示", text);
+      worker_.writeOperationLog(nullptr, nullptr, 1, text);  // the program's own cancel, said to the trader
       if (cancelPauseMs_ > 0) platform::os::sleepMs(cancelPauseMs_);
     }
   }

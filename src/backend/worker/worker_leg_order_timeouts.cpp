@@ -10,6 +10,7 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/leg_order_working.h"
 #include "backend/worker/order_state_machines.h"
+#include "core/code_page.h"
 #include "core/number_format.h"
 #include "core/trace_print_utf8.h"
 #include "db/node_option.h"
@@ -81,11 +82,25 @@ void CTPAccountWorker::checkLegOrderTimeout(StrategyBatchLegOrder* leg) {
   applyLegOrderEvent(leg, kLegCancelSent);
   times.cancelSentMs = now;
   setLegOrderTimes(*leg, times);
+  logProgramCancel(*leg, "超时");
+}
+
+void CTPAccountWorker::logProgramCancel(const StrategyBatchLegOrder& leg, const char* why) {
+  if (leg.leg == nullptr) return;
+  const FutureStrategy* strategy = leg.pBatchOrder != nullptr ? leg.pBatchOrder->pStrategy : nullptr;
+  const ContractTradeInfo* info = findContractTradeInfo(leg.leg->contract);
   char price[64];
-  formatPriceByTick(leg->price, info != nullptr && info->minTick > 0 ? info->minTick : 0.01, price);
-  std::snprintf(text, sizeof text, "超时撤单 %s %s挂单 %d手@%s", leg->leg->contract, leg->direction == 1 ? "买" : "卖",
-                leg->origin_volume, price);
-  writeOperationLog(strategy, nullptr, 0, text);
+  formatPriceByTick(leg.price != 0 ? leg.price : legOrderSentPrice(leg),
+                    info != nullptr && info->minTick > 0 ? info->minTick : 0.01, price);
+  char owner[200] = "";
+  if (strategy != nullptr)
+    std::snprintf(owner, sizeof owner, " 策略[%lld %s]", static_cast<long long>(strategy->id),
+                  acpToUtf8(strategy->strategy_name));
+  char text[400];
+  std::snprintf(text, sizeof text, "%s撤单 %s %s挂单 %d手@%s 报单[%s] 腿单[%lld]%s", why, leg.leg->contract,
+                leg.direction == 1 ? "买" : "卖", leg.origin_volume, price, leg.order_sys_id,
+                static_cast<long long>(leg.id), owner);
+  writeOperationLog(strategy, leg.leg, 1, text);
 }
 
 int CTPAccountWorker::recycleFinalTriggerLines(int64_t now) {

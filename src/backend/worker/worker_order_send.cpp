@@ -11,6 +11,7 @@
 
 #include "backend/fault_injection.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/leg_order_working.h"
 #include "backend/worker/no_open_window.h"
 #include "core/async_log_file.h"
 #include "core/china_time.h"
@@ -150,7 +151,10 @@ int CTPAccountWorker::sendOrderQK(uint32_t orderRef, StrategyBatchOrder* batch, 
   request.volume = volume;
   TracePrintUtf8("[DIAG-SEND] sendOrderQK: c=%s ref=%s action=%d -> offset=%d dir=%d vol=%d px=%.2f\n", info->contract,
                  request.orderRef, action, request.offsetFlag, request.direction, volume, request.price);
-  if (leg != nullptr) copyFixedText(leg->order_ref, request.orderRef);
+  if (leg != nullptr) {
+    copyFixedText(leg->order_ref, request.orderRef);
+    setLegOrderSentPrice(*leg, request.price);
+  }
   if (batch != nullptr && batch->triggerLine != nullptr) copyFixedText(batch->triggerLine->order_ref, request.orderRef);
   return gateOrderSend(request, leg ? leg->id : 0, direction, priceMode == 1, info, batch ? batch->triggerLine : nullptr);
 }

@@ -1,5 +1,6 @@
 #include "panes/chart/chart_autotrade_panel.h"
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -60,11 +61,20 @@ void setAutoTradeRecord(CDockingContractChartWnd& pane, const tillerbay::ZRAutoT
   model->autoTradeRunning = live.running;
   model->tiers.clear();
   if (record.type == kSpreadMakerAlgorithm) {
-    for (const SpreadTierRow& row : spreadTierRows(record)) {
+    const SpreadMakerSection section = spreadMakerSection(record);
+    const std::vector<SpreadTierRow> rows = spreadTierRows(record);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const SpreadTierRow& row = rows[i];
+      // The tier's run as the back end last told it: its round's lots, batches sent and dropped, state.
+      int32_t run[4] = {};
+      std::memcpy(run, section.tiers[i].runState, sizeof run);
       ::chart::engine::SpreadTier tier;
       tier.direction = row.side;
       tier.totalVolume = row.maxExposure;
-      tier.state = row.enabled != 0 ? 0 : 4;
+      tier.filledVolume = run[0];
+      tier.batches = run[1];
+      tier.dropped = run[2];
+      tier.state = row.enabled != 0 ? run[3] : 4;
       tier.price = row.baseSpread;
       model->tiers.push_back(tier);
     }

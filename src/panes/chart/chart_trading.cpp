@@ -178,11 +178,9 @@ bool createStrategyFromChart(CDockingContractChartWnd& pane) {
   ZRContractStatistics* model = pane.chartModel();
   const ZRContract* contract = pane.contract();
   if (model == nullptr) return false;
-  int64_t autoTradeId = 0;
   {
     std::lock_guard lock(model->seriesMutex);
     pane.setChangingStrategy(true);
-    autoTradeId = model->hasAutoTrade ? model->autoTradeId : 0;
   }
   const CTPAccount* account = contract != nullptr && contract->accountId[0] != '\0'
                                   ? tillerbay::findAccountById(contract->accountId)
@@ -197,8 +195,10 @@ bool createStrategyFromChart(CDockingContractChartWnd& pane) {
     return false;
   }
   const char* name = contract->isMultiLeg && contract->longName[0] != '\0' ? contract->longName : contract->contractName;
+  // The trader's own strategy: it belongs to no auto-trade, even on a chart showing an auto-trade's
+  // card (an auto-trade's strategy has its orders timed out and cancelled by the program).
   std::shared_ptr<FutureStrategy> strategy =
-      ::chart::model::makeFutureStrategyForContract(account, contract, name, autoTradeId);
+      ::chart::model::makeFutureStrategyForContract(account, contract, name, 0);
   // Bound only once the back end gave it an id: a refusal has been shown and the chart stays.
   if (!strategy || strategy->id == 0) {
     pane.setChangingStrategy(false);

@@ -79,6 +79,29 @@ TEST_F(ChartTradingTest, StrategyIsBoundOnlyOnceTheBackEndGaveItsId) {
   closeChart(p);
 }
 
+// On a chart showing an auto-trade's card the trader's new strategy is still the trader's own: it
+// carries no auto-trade id, so the program never times out its resting orders.
+TEST_F(ChartTradingTest, TraderRoomsAStrategyMadeOnAnAutoTradesChartBelongsToNoAutoTrade) {
+  pushAccount("A1", 1);
+  CDockingContractChartWnd* p = openChart(4604);
+  ASSERT_NE(p, nullptr);
+  p->chartModel()->isHandleStrategy = true;
+  p->setContract(rb2410().get(), 0, -1);
+  p->chartModel()->hasAutoTrade = true;
+  p->chartModel()->autoTradeId = 8801;
+  command_->responder = [](const QKCommand& c) {
+    return c.code == 404 ? proxy_test::AnsweringCommandTransport::response(0, "", "5124", 4)
+                         : proxy_test::AnsweringCommandTransport::response(0);
+  };
+  ASSERT_TRUE(panes::chart::createStrategyFromChart(*p));
+  command_->responder = nullptr;
+  const std::shared_ptr<FutureStrategy> made = getClientFutureStrategy(5124);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->autotrade_id, 0);
+  EXPECT_EQ(made->strategy_type, 0) << "not run by an auto-trade";
+  closeChart(p);
+}
+
 TEST_F(ChartTradingTest, TriggerLineMenuCommandsSendTheSelectedLine) {
   pushAccount("A1", 1);
   CDockingContractChartWnd* p = openChart(4603);

@@ -183,6 +183,31 @@ TEST_F(SpreadMarketMakerTest, ClickAtTheLastSpreadIsASellTierAndOneTickBelowABuy
   closeChart(p);
 }
 
+// The tier line reads the tier's run as the back end tells it: an open round of 2 of 3 lots after 3
+// batches, one dropped, shows "N=2/3 批3 弃1"; a disabled tier is drawn disabled whatever it ran.
+TEST_F(SpreadMarketMakerTest, TraderRoomsTierLinesCountTheOpenRoundTheBackEndReports) {
+  CDockingContractChartWnd* p = openChart(4720);
+  ASSERT_NE(p, nullptr);
+  ZRAutoTradeData record = spreadMaker(9020, {3490, 3500});
+  panes::chart::SpreadMakerSection s = panes::chart::spreadMakerSection(record);
+  s.tiers[0].row.maxExposure = 3;
+  const int32_t run[4] = {2, 3, 1, 2};  // lots, batches, dropped, state (holding)
+  std::memcpy(s.tiers[0].runState, run, sizeof run);
+  std::memcpy(s.tiers[1].runState, run, sizeof run);
+  s.tiers[1].row.enabled = 0;
+  panes::chart::storeSpreadMakerSection(record, s);
+  panes::chart::setAutoTradeRecord(*p, record);
+  const auto& tiers = p->chartModel()->tiers;
+  ASSERT_EQ(tiers.size(), 2u);
+  EXPECT_EQ(tiers[0].filledVolume, 2);
+  EXPECT_EQ(tiers[0].totalVolume, 3);
+  EXPECT_EQ(tiers[0].batches, 3);
+  EXPECT_EQ(tiers[0].dropped, 1);
+  EXPECT_EQ(tiers[0].state, 2);
+  EXPECT_EQ(tiers[1].state, 4) << "disabled";
+  closeChart(p);
+}
+
 TEST_F(SpreadMarketMakerTest, ThirteenthTierIsRefusedAndAPriceOfZeroFirst) {
   CDockingContractChartWnd* p = openBarChart(4702);
   ASSERT_NE(p, nullptr);
