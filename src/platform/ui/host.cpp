@@ -455,9 +455,12 @@ void createHost(WindowRecord& rec) {
     Host* host;
     if (!isTopLevel(rec)) {
         host = new Host(rec.handle, widgetOf(rec.parent), Qt::Widget);
-        if (rec.cls->system == SystemClass::None) host->setAttribute(Qt::WA_TransparentForMouseEvents);
-        // A system control's host covers its frame: moves over the frame are routed as non-client ones.
-        else host->setMouseTracking(true);
+        // Every child host takes the toolkit's mouse events and routes them as its top-level would
+        // (moves over a system control's frame become non-client ones). A host the toolkit passed over
+        // would take its children with it: the toolkit's own controls inside a window of ours would
+        // never hear a click.
+        host->setMouseTracking(true);
+        if (rec.exStyle & WS_EX_TRANSPARENT) host->setAttribute(Qt::WA_TransparentForMouseEvents);
     } else {
         host = new Host(rec.handle, widgetOf(rec.owner), topLevelFlags(rec));
         host->setMouseTracking(true);
@@ -544,8 +547,7 @@ void applyFlags(WindowRecord& rec) {
     Host* host = hostOf(rec);
     if (!host) return;
     if (!isTopLevel(rec)) {
-        host->setAttribute(Qt::WA_TransparentForMouseEvents,
-                           rec.cls->system == SystemClass::None || (rec.exStyle & WS_EX_TRANSPARENT));
+        host->setAttribute(Qt::WA_TransparentForMouseEvents, (rec.exStyle & WS_EX_TRANSPARENT) != 0);
         return;
     }
     if (QWindow* w = host->windowHandle()) {
