@@ -6,6 +6,7 @@
 #include "platform/gfx/dc.h"
 #include "platform/gfx/fonts.h"
 
+#include <QtGui/QBitmap>
 #include <QtGui/QFont>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -333,7 +334,10 @@ private:
                 update(rest);
             }
         }
-        if ((live->exStyle & WS_EX_LAYERED) && (live->layeredFlags & LWA_COLORKEY)) applyColorKey(*live);
+        if ((live->exStyle & WS_EX_LAYERED) && (live->layeredFlags & LWA_COLORKEY)) {
+            applyColorKey(*live);
+            shapeToKeptPixels(*live);
+        }
     }
 
     void applyColorKey(const WindowRecord& rec) {
@@ -344,6 +348,19 @@ private:
             for (int x = 0; x < image_.width(); ++x)
                 if (row[x] == key) row[x] = 0;
         }
+    }
+
+    // A window system without a compositor shows the keyed-out pixels of a top-level black: the
+    // window is shaped to the pixels it keeps (within its own region, when it has one).
+    void shapeToKeptPixels(const WindowRecord& rec) {
+        if (!detail::isTopLevel(rec) || image_.isNull()) return;
+        QRegion kept(QBitmap::fromImage(image_.createAlphaMask()));
+        if (!rec.region.empty()) {
+            QRegion own;
+            for (const RECT& r : rec.region) own += toQ(r);
+            kept &= own;
+        }
+        if (kept != mask()) setMask(kept);
     }
 
     static KeyInput keyInputOf(const QKeyEvent& ke, bool down) {
