@@ -321,6 +321,18 @@ void CDockingContractChartWnd::broadcastLinkContext(const ZRContract& contract) 
   ud::broadcastPaneLink(hwnd(), context, ud::kLinkCharts | ud::kLinkDoms);
 }
 
+bool CDockingContractChartWnd::relinkTo(int kind) {
+  if (kind != ud::kLinkMultiLegs || !contract_ || !contract_->isMultiLeg) return false;
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr || !proxy->isAccountLoggedIn(contract_->accountId)) return false;
+  const int64_t strategyId = chartModel_ ? chartModel_->strategyId : 0;
+  std::shared_ptr<FutureStrategy> strategy = strategyId != 0 ? getClientFutureStrategy(strategyId) : nullptr;
+  ud::PaneLinkContext context(this, contract_.get(), strategy);
+  context.strategyId = strategy ? strategyId : 0;
+  context.legIndex = strategy && chartModel_ ? chartModel_->legIndex : -1;
+  return ud::broadcastPaneLink(hwnd(), context, ud::kLinkMultiLegs) > 0;
+}
+
 void CDockingContractChartWnd::broadcastOwnBinding(int64_t strategyId, bool multiLeg) {
   if (!contract_) return;
   std::shared_ptr<FutureStrategy> strategy = strategyId != 0 ? getClientFutureStrategy(strategyId) : nullptr;
