@@ -179,7 +179,7 @@ TEST_F(FollowDeviationPaneTest, AnEmptyPaneSaysWhyAndWhatToDo) {
   p->poll();
   ASSERT_NO_FATAL_FAILURE(answer(p, 2));
   EXPECT_EQ(p->emptyHint(),
-            "没有跟单中的策略: 在 系统 › 多账户下单 设好账号组并让策略跟单后, 这里显示主策略与影子策略的目标、成交与偏离");
+            "没有跟单中的策略: 在系统菜单的[多账户下单]设好账号组并让策略跟单后, 这里显示主策略与影子策略的目标、成交与偏离");
   EXPECT_FALSE(IsWindowVisible(p->table().hwnd()));
 
   script("8001", {pair(10, "a", 2, 1, 0)});

@@ -43,7 +43,7 @@ std::string translateSpreadTierError(const std::string& backendText) {
       {"leg B contract empty", "腿B合约为空"},
       {"leg A and leg B must differ", "两腿合约不能相同"},
       {"template combo has no priceMode legs",
-       "模板组合未配置取价口径: 在 交易 › 组合窗口 打开该组合, 点[合约]列头的[取价], 给腿选买1价或卖1价"},
+       "模板组合未配置取价口径: 在交易菜单的[组合窗口]打开该组合, 点[合约]列头的[取价], 给腿选买1价或卖1价"},
       {"tier count out of range", "挡位数量超出上限"},
       {"leg A metadata not ready", "腿A合约元数据未就绪"},
       {"send_insert_volume must be > 0", "每批量必须大于 0"},

@@ -133,7 +133,7 @@ std::string CDockingFollowDeviationWnd::emptyHint() const {
   if (loggedIn_.empty()) return "没有已登录的账户: 账户登录后, 这里每 2 秒显示其跟单策略的偏离";
   if (lastFailure_ != 0) return "跟单偏离查询失败(错误码 " + std::to_string(lastFailure_) + "), 2 秒后再查";
   if (answersTaken_ == 0) return "查询中…";
-  return "没有跟单中的策略: 在 系统 › 多账户下单 设好账号组并让策略跟单后, 这里显示主策略与影子策略的目标、成交与偏离";
+  return "没有跟单中的策略: 在系统菜单的[多账户下单]设好账号组并让策略跟单后, 这里显示主策略与影子策略的目标、成交与偏离";
 }
 
 void CDockingFollowDeviationWnd::paintGdi(gfx::DC& dc, const pui::RECT& client) {
