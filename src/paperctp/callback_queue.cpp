@@ -128,6 +128,8 @@ void LocalCallbackQueue::dispatch(CallbackMessage& m) {
       case CallbackKind::OnRspQryInvestorPositionDetail: spi->OnRspQryInvestorPositionDetail(recordOf<CThostFtdcInvestorPositionDetailField>(m), info, id, last); break;
       case CallbackKind::OnRspQrySettlementInfoConfirm: spi->OnRspQrySettlementInfoConfirm(recordOf<CThostFtdcSettlementInfoConfirmField>(m), info, id, last); break;
       case CallbackKind::OnRspQryClassifiedInstrument: spi->OnRspQryClassifiedInstrument(recordOf<CThostFtdcInstrumentField>(m), info, id, last); break;
+      case CallbackKind::OnRspQryNotice: spi->OnRspQryNotice(recordOf<CThostFtdcNoticeField>(m), info, id, last); break;
+      case CallbackKind::OnRspQryTradingNotice: spi->OnRspQryTradingNotice(recordOf<CThostFtdcTradingNoticeField>(m), info, id, last); break;
       case CallbackKind::OnRtnOrder: spi->OnRtnOrder(recordOf<CThostFtdcOrderField>(m)); break;
       case CallbackKind::OnRtnTrade: spi->OnRtnTrade(recordOf<CThostFtdcTradeField>(m)); break;
     }

@@ -57,6 +57,8 @@ enum class CallbackKind : uint8_t {
   OnRspQryInvestorPositionDetail,
   OnRspQrySettlementInfoConfirm,
   OnRspQryClassifiedInstrument,
+  OnRspQryNotice,
+  OnRspQryTradingNotice,
   OnRtnOrder,
   OnRtnTrade,
   OnFrontDisconnected,
@@ -72,7 +74,7 @@ using CallbackRecord =
                  CThostFtdcInvestorField, CThostFtdcInstrumentMarginRateField,
                  CThostFtdcInstrumentCommissionRateField, CThostFtdcExchangeField, CThostFtdcProductField,
                  CThostFtdcInstrumentField, CThostFtdcDepthMarketDataField, CThostFtdcSettlementInfoField,
-                 CThostFtdcInvestorPositionDetailField>;
+                 CThostFtdcInvestorPositionDetailField, CThostFtdcNoticeField, CThostFtdcTradingNoticeField>;
 
 // One queued callback: its kind, the record (monostate when the callback gets a null record), the
 // response information, the request id and the last-answer flag, as the callback takes them.

@@ -251,4 +251,17 @@ int CPaperTraderApi::ReqQrySettlementInfoConfirm(CThostFtdcQrySettlementInfoConf
   return 0;
 }
 
+// A simulated counter publishes no notices: each notice query has its one answer without a record.
+int CPaperTraderApi::ReqQryNotice(CThostFtdcQryNoticeField* req, int requestId) {
+  if (!req || !loggedIn_.load()) return -1;
+  answer<CThostFtdcNoticeField>(CallbackKind::OnRspQryNotice, nullptr, requestId);
+  return 0;
+}
+
+int CPaperTraderApi::ReqQryTradingNotice(CThostFtdcQryTradingNoticeField* req, int requestId) {
+  if (!req || !loggedIn_.load() || !idsMatch(req->BrokerID, req->InvestorID)) return -1;
+  answer<CThostFtdcTradingNoticeField>(CallbackKind::OnRspQryTradingNotice, nullptr, requestId);
+  return 0;
+}
+
 }  // namespace paperCTP

@@ -147,11 +147,12 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   int ReqQryDepthMarketData(CThostFtdcQryDepthMarketDataField* req, int requestId) override;
   int ReqQrySettlementInfo(CThostFtdcQrySettlementInfoField* req, int requestId) override;
   int ReqQryInvestorPositionDetail(CThostFtdcQryInvestorPositionDetailField* req, int requestId) override;
-  int ReqQryNotice(CThostFtdcQryNoticeField*, int) override { return -1; }
+  // A simulated counter has no broker or trading notices: one answer without a record.
+  int ReqQryNotice(CThostFtdcQryNoticeField* req, int requestId) override;
   int ReqQrySettlementInfoConfirm(CThostFtdcQrySettlementInfoConfirmField* req, int requestId) override;
   int ReqQryOptionInstrTradeCost(CThostFtdcQryOptionInstrTradeCostField*, int) override { return -1; }
   int ReqQryOptionInstrCommRate(CThostFtdcQryOptionInstrCommRateField*, int) override { return -1; }
-  int ReqQryTradingNotice(CThostFtdcQryTradingNoticeField*, int) override { return -1; }
+  int ReqQryTradingNotice(CThostFtdcQryTradingNoticeField* req, int requestId) override;
   int ReqQryClassifiedInstrument(CThostFtdcQryClassifiedInstrumentField* req, int requestId) override;
 
   // The object's tick entry: the process-wide intake (last tick, clock) and then this object's

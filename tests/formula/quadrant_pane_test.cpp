@@ -121,6 +121,8 @@ TEST_F(QuadrantPaneTest, QuadrantPaneHandleDroppedOnAChartPinsTheBarUnderIt) {
     SCOPED_TRACE(d.where);
     dragHandleTo(d.drop);
     EXPECT_EQ(rrg_->anchor(), d.anchor);
+    EXPECT_EQ(rrg_->flagHint().empty(), std::string(d.where) != "outside any chart")
+        << "a flag let go off every chart says what it is for";
   }
   paint();
   EXPECT_NE(rrg_->painted().layout.returnButton.right, 0) << "an anchor shows the return button";

@@ -159,8 +159,11 @@ TEST_F(OptionOverview, OptionOverviewBindsItsViewsAndShowsTheProduct) {
         EXPECT_EQ(view->chain, nullptr);
     }
 
+    EXPECT_EQ(pane_->emptyHint(),
+              "尚未选择期权产品: 点左上角[选择产品], 选一个期权品种后这里显示它的波动率、期限结构、偏度与曲面");
     const auto p = product();
     pane_->setUnderlying(p.get());
+    EXPECT_EQ(pane_->emptyHint(), "");
     EXPECT_EQ(pane_->title(), "波动率分析-螺纹钢");
     EXPECT_EQ(platform::os::utf16ToUtf8(pane_->QKDockingPane::title()), "波动率分析-螺纹钢");
     ASSERT_NE(pane_->data().chain(), nullptr);

@@ -151,6 +151,16 @@ class RecordingSpi : public CThostFtdcTraderSpi {
   void OnRspQryInvestor(CThostFtdcInvestorField*, CThostFtdcRspInfoField* info, int, bool last) override {
     add(rsp("QryInvestor", info, last));
   }
+  void OnRspQryNotice(CThostFtdcNoticeField* n, CThostFtdcRspInfoField* info, int, bool last) override {
+    Event e = rsp("QryNotice", info, last);
+    e.hasRecord = n != nullptr;
+    add(e);
+  }
+  void OnRspQryTradingNotice(CThostFtdcTradingNoticeField* n, CThostFtdcRspInfoField* info, int, bool last) override {
+    Event e = rsp("QryTradingNotice", info, last);
+    e.hasRecord = n != nullptr;
+    add(e);
+  }
 
   // Waits until every answer queued so far has been delivered (answers arrive in order).
   void drain() {

@@ -400,6 +400,24 @@ TEST_F(PaperTraderRoad, MarksAreNotCountedTwiceAcrossARestart) {
   EXPECT_NEAR(account().PositionProfit, expected, 1e-6);
 }
 
+TEST_F(PaperTraderRoad, NoticeQueriesAnswerThatThereAreNoNotices) {
+  for (const auto& kind : {"QryNotice", "QryTradingNotice"}) {
+    SCOPED_TRACE(kind);
+    const bool broker = std::string(kind) == "QryNotice";
+    const auto events = broker ? query(&CThostFtdcTraderApi::ReqQryNotice, CThostFtdcQryNoticeField{"9999"})
+                               : query(&CThostFtdcTraderApi::ReqQryTradingNotice, ids<CThostFtdcQryTradingNoticeField>());
+    const auto answers = spi->of(events, kind);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0].hasRecord);
+    EXPECT_TRUE(answers[0].isLast);
+    EXPECT_EQ(answers[0].errorId, 0);
+  }
+  auto other = ids<CThostFtdcQryTradingNoticeField>();
+  std::strcpy(other.InvestorID, "OTHER");
+  EXPECT_EQ(api->ReqQryTradingNotice(&other, ++requestId), -1) << "another investor's notices are not asked here";
+  EXPECT_EQ(api->ReqQryNotice(nullptr, ++requestId), -1);
+}
+
 TEST_F(PaperTraderRoad, TradeNumbersGoOnAfterARestart) {
   resetOnLogin = false;
   tick(makeTick("m2409", 3000, 2999, 10, 3001, 5, 100));

@@ -133,7 +133,8 @@ RrgPainted paintRrgPane(D3DWindowContext* ctx, const RrgPaintInput& in) {
   framedBox(ctx, handle, in.dragging ? kHandleDragging : kButton);
   ce::d2dDrawIcon(ctx, handle, kHandleIcon, static_cast<int>(in.rowHeight * 0.72), 1.0f);
   const float handleMiddle = (handle.top + handle.bottom) / 2.0f;
-  text(ctx, rrgStatusLine(in.anchor, count), static_cast<float>(client.left + 58), handleMiddle, kDim, 1);
+  text(ctx, in.flagHint.empty() ? rrgStatusLine(in.anchor, count) : in.flagHint, static_cast<float>(client.left + 58),
+       handleMiddle, in.flagHint.empty() ? kDim : kBright, 1);
   if (in.anchor != 0) {
     const RECT& button = out.layout.returnButton;
     framedBox(ctx, button, kButton);

@@ -26,6 +26,7 @@ struct RrgPaintInput {
   std::int32_t anchor = 0;
   bool dragging = false;
   int hovered = -1;
+  std::string flagHint;  // UTF-8: shown beside the flag in the status line's place
 };
 
 struct RrgPainted {

@@ -68,6 +68,7 @@ void CDockingRRGWnd::onResult(RrgResult* result) {
 
 bool CDockingRRGWnd::onLButtonDown(pui::POINT p) {
   if (inside(painted_.layout.handle, p)) {
+    flagHint_.clear();
     dragging_ = true;
     dragTarget_ = nullptr;
     pui::SetCapture(hwnd());
@@ -112,6 +113,9 @@ void CDockingRRGWnd::onLButtonUp(pui::POINT p) {
     pui::ClientToScreen(hwnd(), &drop);
     pui::ScreenToClient(chart->hwnd(), &drop);
     anchor_ = static_cast<std::int32_t>(chartBarTimeAt(chart, drop));
+  } else if (chart == nullptr) {
+    // Pressed and let go off every chart: the flag says what it is for.
+    flagHint_ = "把旗子拖到图表的一根K线上松开, 以那根K线的时间为锚定点";
   }
   saveWindowState();
   repaint();
@@ -138,6 +142,7 @@ void CDockingRRGWnd::paintDirect2D(ui::docking::D2DHwndSurface& surface, const p
       in.anchor = anchor_;
       in.dragging = dragging_;
       in.hovered = hovered_;
+      in.flagHint = flagHint_;
       painted_ = paintRrgPane(ctx, in);
     });
   if (!surface_->paint(hwnd(), client, d3dPass, surface.target()) && !d3dPass) presentSuppressed = true;

@@ -43,6 +43,8 @@ class CDockingRRGWnd : public ui::docking::CDockingWndZRBase {
   bool computing() const { return computing_; }
   std::int32_t anchor() const { return anchor_; }
   bool dragging() const { return dragging_; }
+  // What the flag says after a press that dropped it on no chart (UTF-8; empty otherwise).
+  const std::string& flagHint() const { return flagHint_; }
   platform::ui::HWND dragTarget() const { return dragTarget_; }
   int hovered() const { return hovered_; }
   const RrgPainted& painted() const { return painted_; }
@@ -58,6 +60,7 @@ class CDockingRRGWnd : public ui::docking::CDockingWndZRBase {
 
   std::vector<RrgItem> items_;
   std::string message_;
+  std::string flagHint_;
   bool computing_ = false;
   std::int64_t lastStartMs_ = 0;
   std::int32_t anchor_ = 0;

@@ -7,6 +7,7 @@
 
 #include "app/command_result_notice.h"
 #include "app/ui_scale.h"
+#include "chart/engine/draw/d2d_primitives.h"
 #include "chart/engine/draw/ui_scale_fonts.h"
 #include "chart/engine/render/d3d_pane_surface.h"
 #include "contract/frontend_account_list.h"
@@ -305,9 +306,19 @@ void CDockingOptionUnderlyingOverviewWnd::repaint() {
     if (hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, false);
 }
 
+std::string CDockingOptionUnderlyingOverviewWnd::emptyHint() const {
+    if (data_.product() != nullptr) return {};
+    return "尚未选择期权产品: 点左上角[选择产品], 选一个期权品种后这里显示它的波动率、期限结构、偏度与曲面";
+}
+
 void CDockingOptionUnderlyingOverviewWnd::drawOverlay(tillerbay::D3DWindowContext* ctx) {
     for (auto& view : subViews_)
         if (view->active) view->paint(ctx, contentRect_, false);
+    if (const std::string hint = emptyHint(); !hint.empty())
+        chart::engine::d2dDrawTextAt(ctx, hint.c_str(),
+                                     chart::engine::PointF{(contentRect_.left + contentRect_.right) / 2,
+                                                       (contentRect_.top + contentRect_.bottom) / 2},
+                                     0x969696, ctx->bodyFormat.get(), 0, 0, 0);
     options::OverviewHeader header;
     header.strip = stripRect_;
     header.groupButton = groupButtonRect_;

@@ -80,6 +80,8 @@ public:
     const std::string& accountId() const { return accountId_; }
     const Json::Value& pendingProduct() const { return pendingProduct_; }
     const std::string& title() const { return title_; }  // UTF-8
+    // What the content area says while no product is chosen (UTF-8; empty once one is).
+    std::string emptyHint() const;
     const std::vector<options::SubViewRect>& tabRects() const { return tabRects_; }
     const options::SubViewRect& contentRect() const { return contentRect_; }
     tillerbay::D3DPaneSurface* surface() const { return surface_.get(); }

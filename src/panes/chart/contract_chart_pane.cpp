@@ -200,7 +200,17 @@ void CDockingContractChartWnd::setContract(const ZRContract* contract, int64_t s
   bool changed = true;
   if (contract_ && contract != nullptr && contract->sameAs(contract_.get())) {
     changed = false;
-    if (contract_->isMultiLeg) std::copy(std::begin(contract->longName), std::end(contract->longName), contract_->longName);
+    if (contract_->isMultiLeg) {
+      std::copy(std::begin(contract->longName), std::end(contract->longName), contract_->longName);
+      // The legs' price bases follow too (set in the combination window before any strategy).
+      const std::size_t legs = std::min(contract->legList.size(), contract_->legList.size());
+      for (std::size_t i = 0; i < legs; ++i)
+        if (contract->legList[i] && contract_->legList[i]) contract_->legList[i]->priceMode = contract->legList[i]->priceMode;
+      if (chartView_ && chartView_->contract && chartView_->contract->legList.size() >= legs)
+        for (std::size_t i = 0; i < legs; ++i)
+          if (contract->legList[i] && chartView_->contract->legList[i])
+            chartView_->contract->legList[i]->priceMode = contract->legList[i]->priceMode;
+    }
   } else {
     if (proxy != nullptr) proxy->ticks().unsubscribeTicksForHandler(this);
     boundContract = nullptr;
@@ -319,6 +329,18 @@ void CDockingContractChartWnd::broadcastLinkContext(const ZRContract& contract) 
   bumpStateRevision();
   const ud::PaneLinkContext context(this, &contract, nullptr);
   ud::broadcastPaneLink(hwnd(), context, ud::kLinkCharts | ud::kLinkDoms);
+}
+
+bool CDockingContractChartWnd::relinkTo(int kind) {
+  if (kind != ud::kLinkMultiLegs || !contract_ || !contract_->isMultiLeg) return false;
+  QKClientProxy* proxy = clientProxy();
+  if (proxy == nullptr || !proxy->isAccountLoggedIn(contract_->accountId)) return false;
+  const int64_t strategyId = chartModel_ ? chartModel_->strategyId : 0;
+  std::shared_ptr<FutureStrategy> strategy = strategyId != 0 ? getClientFutureStrategy(strategyId) : nullptr;
+  ud::PaneLinkContext context(this, contract_.get(), strategy);
+  context.strategyId = strategy ? strategyId : 0;
+  context.legIndex = strategy && chartModel_ ? chartModel_->legIndex : -1;
+  return ud::broadcastPaneLink(hwnd(), context, ud::kLinkMultiLegs) > 0;
 }
 
 void CDockingContractChartWnd::broadcastOwnBinding(int64_t strategyId, bool multiLeg) {

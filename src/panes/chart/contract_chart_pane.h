@@ -62,7 +62,8 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
                                  public ::chart::model::ChartModelOwner,
                                  public ::chart::engine::ChartViewHost,
                                  public tillerbay::ChartPaneLink,
-                                 public ui::docking::PaneLinkTarget {
+                                 public ui::docking::PaneLinkTarget,
+                                 public ui::docking::PaneLinkSource {
  public:
   CDockingContractChartWnd();
   ~CDockingContractChartWnd() override;
@@ -74,6 +75,8 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
 
   // A contract (and strategy and leg) linked from another pane of the group.
   void onPaneLink(int kind, const ui::docking::PaneLinkBinding& binding) override;
+  // Hands the combination it shows (of a logged-in account) to the multi-leg panes of its group.
+  bool relinkTo(int kind) override;
 
   // The pane base's operations.
   void subscribe() override;

@@ -95,8 +95,8 @@ void CDockingContractSelectWnd::onAutoNameResult(const ui::docking::PaneRef& ref
     notifyCommandResult(result != 0 ? result : -1, result != 0 ? message : "未能生成组合缺省名称");
     return;
   }
-  // The answer is UTF-8; the combination keeps its name in GBK, cut on a character boundary.
-  const std::string gbk = cutToCharBoundary(utf8ToAcpString(name));
+  // The back end names combinations in GBK, as the combination keeps its name: cut on a character boundary.
+  const std::string gbk = cutToCharBoundary(name);
   {
     const std::lock_guard<std::recursive_mutex> lock(view.mutex());
     ZRContract* selected = view.selectedCombination();

@@ -6,6 +6,7 @@
 #include "platform/gfx/dc.h"
 #include "platform/gfx/fonts.h"
 
+#include <QtGui/QBitmap>
 #include <QtGui/QFont>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -333,7 +334,10 @@ private:
                 update(rest);
             }
         }
-        if ((live->exStyle & WS_EX_LAYERED) && (live->layeredFlags & LWA_COLORKEY)) applyColorKey(*live);
+        if ((live->exStyle & WS_EX_LAYERED) && (live->layeredFlags & LWA_COLORKEY)) {
+            applyColorKey(*live);
+            shapeToKeptPixels(*live);
+        }
     }
 
     void applyColorKey(const WindowRecord& rec) {
@@ -344,6 +348,19 @@ private:
             for (int x = 0; x < image_.width(); ++x)
                 if (row[x] == key) row[x] = 0;
         }
+    }
+
+    // A window system without a compositor shows the keyed-out pixels of a top-level black: the
+    // window is shaped to the pixels it keeps (within its own region, when it has one).
+    void shapeToKeptPixels(const WindowRecord& rec) {
+        if (!detail::isTopLevel(rec) || image_.isNull()) return;
+        QRegion kept(QBitmap::fromImage(image_.createAlphaMask()));
+        if (!rec.region.empty()) {
+            QRegion own;
+            for (const RECT& r : rec.region) own += toQ(r);
+            kept &= own;
+        }
+        if (kept != mask()) setMask(kept);
     }
 
     static KeyInput keyInputOf(const QKeyEvent& ke, bool down) {
@@ -455,9 +472,12 @@ void createHost(WindowRecord& rec) {
     Host* host;
     if (!isTopLevel(rec)) {
         host = new Host(rec.handle, widgetOf(rec.parent), Qt::Widget);
-        if (rec.cls->system == SystemClass::None) host->setAttribute(Qt::WA_TransparentForMouseEvents);
-        // A system control's host covers its frame: moves over the frame are routed as non-client ones.
-        else host->setMouseTracking(true);
+        // Every child host takes the toolkit's mouse events and routes them as its top-level would
+        // (moves over a system control's frame become non-client ones). A host the toolkit passed over
+        // would take its children with it: the toolkit's own controls inside a window of ours would
+        // never hear a click.
+        host->setMouseTracking(true);
+        if (rec.exStyle & WS_EX_TRANSPARENT) host->setAttribute(Qt::WA_TransparentForMouseEvents);
     } else {
         host = new Host(rec.handle, widgetOf(rec.owner), topLevelFlags(rec));
         host->setMouseTracking(true);
@@ -544,8 +564,7 @@ void applyFlags(WindowRecord& rec) {
     Host* host = hostOf(rec);
     if (!host) return;
     if (!isTopLevel(rec)) {
-        host->setAttribute(Qt::WA_TransparentForMouseEvents,
-                           rec.cls->system == SystemClass::None || (rec.exStyle & WS_EX_TRANSPARENT));
+        host->setAttribute(Qt::WA_TransparentForMouseEvents, (rec.exStyle & WS_EX_TRANSPARENT) != 0);
         return;
     }
     if (QWindow* w = host->windowHandle()) {

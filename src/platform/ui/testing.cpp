@@ -14,6 +14,7 @@
 #include <QtGui/QWheelEvent>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
+#include <QtGui/QRegion>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -335,6 +336,14 @@ HWND NativeActiveWindow() {
     for (HWND h : detail::topLevels())
         if (detail::WindowRecord* r = detail::lookup(h); r && r->widget == active) return h;
     return nullptr;
+}
+
+bool NativeShapeHas(HWND h, POINT p, bool* shaped) {
+    detail::WindowRecord* rec = detail::lookup(h);
+    auto* widget = rec ? static_cast<QWidget*>(rec->widget) : nullptr;
+    const QRegion shape = widget ? widget->mask() : QRegion();
+    if (shaped) *shaped = !shape.isEmpty();
+    return shape.isEmpty() ? widget != nullptr : shape.contains(QPoint(p.x, p.y));
 }
 
 std::u16string NativeTitle(HWND h) {

@@ -53,6 +53,10 @@ void ImeCompose(HWND h, std::u16string_view preedit, std::u16string_view commit)
 // unknown or never painted window.
 std::vector<uint32_t> KeptClientPixels(HWND h, int* width = nullptr, int* height = nullptr);
 
+// Whether the window system is asked to shape the window, and then whether the window-relative point
+// lies in its shape (a window system without a compositor shows what is outside it as nothing).
+bool NativeShapeHas(HWND h, POINT windowPoint, bool* shaped = nullptr);
+
 // The title the window system shows for a top-level (its title bar, its task-list entry).
 std::u16string NativeTitle(HWND h);
 

@@ -203,6 +203,7 @@ void updateFrameDrag(POINT pt) {
                           pui::SWP_NOACTIVATE | pui::SWP_SHOWWINDOW);
         pui::InvalidateRect(p->hwnd(), nullptr, false);
         pui::UpdateWindow(p->hwnd());
+        set->raiseMarkers();
     }
 }
 

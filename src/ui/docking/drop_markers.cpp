@@ -196,6 +196,13 @@ QKDropPreviewWnd* DropMarkerSet::ensurePreview() {
     return preview_.get();
 }
 
+void DropMarkerSet::raiseMarkers() {
+    // The edge markers first, so the cross ends in front of them too.
+    for (QKDropMarkerWnd* w : {edgeShown ? edge_.get() : nullptr, frameShown ? frame_.get() : nullptr})
+        if (w != nullptr && w->hwnd() != nullptr)
+            pui::SetWindowPos(w->hwnd(), pui::HWND_TOPMOST, 0, 0, 0, 0, pui::SWP_NOMOVE | pui::SWP_NOSIZE | pui::SWP_NOACTIVATE);
+}
+
 void DropMarkerSet::hideFrameMarkers() {
     if (frame_ && frame_->hwnd() != nullptr) pui::ShowWindow(frame_->hwnd(), pui::SW_HIDE);
     frameShown = false;

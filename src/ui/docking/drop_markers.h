@@ -45,6 +45,9 @@ public:
     void hideEdgeMarkers();
     void hidePreview();
     void hideAll();
+    // Puts the shown marker windows back in front of the preview, so the marker under the pointer
+    // stays in sight (a window system without a compositor shows the preview opaque).
+    void raiseMarkers();
     // Sets a marker window's hot marker and repaints it at once when it changed.
     void setHot(int kind, int index);
 

@@ -111,4 +111,24 @@ int broadcastPaneLink(pui::HWND sourceWindow, const PaneLinkContext& c, int flag
   return updated;
 }
 
+bool askLinkGroup(QKDockingPane* asker, int kind) {
+  if (asker == nullptr || asker->destroyed()) return false;
+  auto& list = QKWorkspaceList::instance();
+  QKWorkspace* ws = list.findPaneWorkspace(asker);
+  std::vector<QKDockingPane*> charts;
+  for (QKDockingPane* p : livePanes()) {
+    if (p == asker || p->paneType() != kChartType || p->destroyed() || p->linkGroup() != asker->linkGroup()) continue;
+    if (list.findPaneWorkspace(p) != ws) continue;
+    charts.push_back(p);
+  }
+  const auto inFront = [](QKDockingPane* p) {
+    auto* frame = static_cast<QKDockingPaneFrame*>(p->frame());
+    return frame != nullptr && frame->activePane() == p;
+  };
+  std::stable_partition(charts.begin(), charts.end(), inFront);
+  for (QKDockingPane* p : charts)
+    if (auto* source = dynamic_cast<PaneLinkSource*>(p); source != nullptr && source->relinkTo(kind)) return true;
+  return false;
+}
+
 }  // namespace ui::docking

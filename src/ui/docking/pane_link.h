@@ -48,6 +48,16 @@ class PaneLinkTarget {
   ~PaneLinkTarget() = default;
 };
 
+// Implemented by the panes that can hand on what they show (the charts): relinkTo broadcasts the
+// pane's contract to the panes of `kind` in its group; false when it shows nothing for them.
+class PaneLinkSource {
+ public:
+  virtual bool relinkTo(int kind) = 0;
+
+ protected:
+  ~PaneLinkSource() = default;
+};
+
 struct PaneLinkContext {
   QKDockingPane* source = nullptr;  // checked against the live panes before use
   int sourcePaneId = 0;
@@ -73,5 +83,10 @@ struct PaneLinkContext {
 // call is refused (another thread, bad flags, a gone source, an unknown workspace, no contract or no
 // account, a strategy of another account or id, a leg index that does not fit).
 int broadcastPaneLink(platform::ui::HWND sourceWindow, const PaneLinkContext& context, int flags);
+
+// A pane that shows nothing yet asks the chart panes of its workspace and link group (the ones in
+// front of their frames first) to hand on what they show to the panes of `kind`; true when one did.
+// UI thread.
+bool askLinkGroup(QKDockingPane* asker, int kind);
 
 }  // namespace ui::docking

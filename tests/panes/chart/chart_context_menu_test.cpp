@@ -142,6 +142,27 @@ class ChartContextMenuTest : public ChartPaneTest {
   panes::chart::ChartPaneHost savedHost_;
 };
 
+TEST_F(ChartContextMenuTest, ALegPriceBasisSetLaterReachesTheChartsCombination) {
+  pushAccount("A1", 1);
+  CDockingContractChartWnd* p = openChart(4601);
+  ASSERT_NE(p, nullptr);
+  auto combo = std::make_unique<tillerbay::ZRContract>("SP rb2410&rb2501", tillerbay::kContractFuture);
+  combo->isMultiLeg = true;
+  std::snprintf(combo->accountId, sizeof combo->accountId, "A1");
+  for (const char* code : {"rb2410", "rb2501"}) {
+    auto leg = std::make_unique<tillerbay::ZRContractLeg>();
+    std::snprintf(leg->contract, sizeof leg->contract, "%s", code);
+    combo->legList.push_back(std::move(leg));
+  }
+  p->setContract(combo.get(), 0, -1);
+  ASSERT_NE(p->contract(), nullptr);
+  EXPECT_EQ(idsOf(panes::chart::chartContextMenu(p->contract(), false)).back(), 20351) << "no basis yet";
+  combo->legList[1]->priceMode = 2;  // set in the combination window before any strategy
+  p->setContract(combo.get(), 0, -1);
+  EXPECT_EQ(p->contract()->legList[1]->priceMode, 2) << "the same combination brings its legs' bases along";
+  EXPECT_EQ(idsOf(panes::chart::chartContextMenu(p->contract(), false)).back(), 990001);
+}
+
 TEST_F(ChartContextMenuTest, ShapeMenuLocksAndDeletesAndTheHoverStartsAfresh) {
   CDockingContractChartWnd* p = chartWithShapes(4501, {2});
   ASSERT_NE(p, nullptr);

@@ -424,7 +424,7 @@ std::unique_ptr<ZRContract> combination(const char* guid, const char* legA, cons
 
 TEST_F(ContractSelectPaneTest, OnlyTheNewestChoiceIsNamedStoredAndOpenedAndAnEmptyNameStoresNothing) {
   logIn("A1", 0);
-  std::string proposed = "牛市认购价差";
+  std::string proposed = gbk("牛市认购价差");  // the back end names combinations in GBK
   std::vector<std::string> named, stored;
   std::mutex sentMutex;
   command_->responder = [&](const QKCommand& c) {

@@ -53,6 +53,8 @@ TEST(SpreadTierEditorTexts, BackEndRefusalsAreShownInTheUsersWords) {
       {"tiers invalid (order/crossing/limit), tier index 3", "挡位表非法(同向须递进/买卖不可交叉/上限须>0)"},
       {"tier 2 has open position, cannot remove/modify", "有持仓的挡不可删除或改方向"},
       {"can't find autotrade", "找不到该价差做市对象"},
+      {"template combo has no priceMode legs",
+       "模板组合未配置取价口径: 在交易菜单的[组合窗口]打开该组合, 点[合约]列头的[取价], 给腿选买1价或卖1价"},
       {"send_insert_volume must be > 0", "每批量必须大于 0"},
       {"价差做市参数命令未装载", "价差做市参数命令未装载"},
       {"", ""},

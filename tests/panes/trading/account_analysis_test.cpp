@@ -250,6 +250,19 @@ TEST_F(AccountAnalysisPaneTest, ADownloadRunsOnceShowsItsProgressAndEndsWithAReq
   const std::vector<std::string> sent = asked();
   EXPECT_EQ(std::count(sent.begin(), sent.end(), "908:A1@0"), 2);
 
+  // A download that ends with no statement at all says why the pane stays empty.
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    rows_.clear();
+  }
+  p->startSettlementDownload();
+  before = p->answersTaken();
+  progress("A1", 120, 120, 1);
+  ASSERT_TRUE(await(p, before + 1));
+  EXPECT_TRUE(p->rows().empty());
+  EXPECT_EQ(p->statusLine(),
+            "下载完成, 但该账户近 6 个月没有结算单(模拟账户每个交易日收盘结算后才有), 有结算单后再点[下载结算单]");
+
   // A refused command says why and ends the download.
   {
     std::lock_guard<std::mutex> guard(lock_);

@@ -88,13 +88,15 @@ class FollowDeviationPaneTest : public TradingPaneTest {
       std::lock_guard<std::mutex> guard(scriptMutex_);
       if (c.code != 904) return proxy_test::AnsweringCommandTransport::response(0);
       const auto it = script_.find(c.accountId);
-      if (it == script_.end() || it->second.empty()) return proxy_test::AnsweringCommandTransport::response(1);
-      const std::vector<QKFollowDeviationRow>& rows = it->second;
+      const bool none = it == script_.end() || it->second.empty();
+      if (none && !answerEmpty_) return proxy_test::AnsweringCommandTransport::response(1);
+      static const std::vector<QKFollowDeviationRow> kNoRows;
+      const std::vector<QKFollowDeviationRow>& rows = none ? kNoRows : it->second;
       std::vector<unsigned char> body(24 + sizeof(QKFollowDeviationRow) * rows.size());
       const auto n = static_cast<int32_t>(rows.size());
       const int32_t header[6] = {24, static_cast<int32_t>(sizeof(QKFollowDeviationRow)), n, n, 0, 0};
       std::memcpy(body.data(), header, sizeof header);
-      std::memcpy(body.data() + 24, rows.data(), sizeof(QKFollowDeviationRow) * rows.size());
+      if (!rows.empty()) std::memcpy(body.data() + 24, rows.data(), sizeof(QKFollowDeviationRow) * rows.size());
       return proxy_test::AnsweringCommandTransport::response(0, "", body.data(), static_cast<int32_t>(body.size()));
     };
   }
@@ -129,6 +131,7 @@ class FollowDeviationPaneTest : public TradingPaneTest {
   proxy_test::QueuePoster ui_;
   std::mutex scriptMutex_;
   std::map<std::string, std::vector<QKFollowDeviationRow>> script_;
+  bool answerEmpty_ = false;  // an account without scripted rows is answered with none, not refused
 };
 
 TEST_F(FollowDeviationPaneTest, RowsInterleaveByAccountOneQueryPerAccountAndLoggedOutRowsGo) {
@@ -156,6 +159,34 @@ TEST_F(FollowDeviationPaneTest, RowsInterleaveByAccountOneQueryPerAccountAndLogg
   p->poll();
   EXPECT_EQ(keys(p), (std::vector<std::string>{"8001:10", "8001:30"})) << "no answer needed";
   ASSERT_NO_FATAL_FAILURE(answer(p, 5));
+}
+
+TEST_F(FollowDeviationPaneTest, AnEmptyPaneSaysWhyAndWhatToDo) {
+  auto* p = make<CDockingFollowDeviationWnd>(pt::kFollowDeviationPaneType, RECT{0, 0, 1100, 200});
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->emptyHint(), "没有已登录的账户: 账户登录后, 这里每 2 秒显示其跟单策略的偏离");
+  EXPECT_FALSE(IsWindowVisible(p->table().hwnd())) << "the hint takes the table's place";
+
+  logIn("8001");
+  p->poll();
+  ASSERT_NO_FATAL_FAILURE(answer(p, 1));
+  EXPECT_EQ(p->emptyHint(), "跟单偏离查询失败(错误码 1), 2 秒后再查");
+
+  {
+    std::lock_guard<std::mutex> guard(scriptMutex_);
+    answerEmpty_ = true;
+  }
+  p->poll();
+  ASSERT_NO_FATAL_FAILURE(answer(p, 2));
+  EXPECT_EQ(p->emptyHint(),
+            "没有跟单中的策略: 在系统菜单的[多账户下单]设好账号组并让策略跟单后, 这里显示主策略与影子策略的目标、成交与偏离");
+  EXPECT_FALSE(IsWindowVisible(p->table().hwnd()));
+
+  script("8001", {pair(10, "a", 2, 1, 0)});
+  p->poll();
+  ASSERT_NO_FATAL_FAILURE(answer(p, 3));
+  EXPECT_EQ(p->emptyHint(), "");
+  EXPECT_TRUE(IsWindowVisible(p->table().hwnd()));
 }
 
 TEST_F(FollowDeviationPaneTest, AnAnswerToAClosedPaneIsDropped) {

@@ -14,6 +14,7 @@
 #include "panes/trading/multibalance/funds_total.h"
 #include "panes/trading/multibalance/multi_balance_pane.h"
 #include "platform/ui/input.h"
+#include "platform/ui/paint.h"
 #include "trading_pane_fixture.h"
 
 namespace {
@@ -126,6 +127,23 @@ TEST_F(MultiBalancePaneTest, ColumnsFollowTheAccountsAndTheTotalAddsThemUp) {
   EXPECT_EQ(count106(), 3u);
   ASSERT_NO_FATAL_FAILURE(feed(p, fundsOf("C3", 1)));
   EXPECT_EQ(p->accounts(), (std::vector<std::string>{"A1", "C3"}));
+}
+
+TEST_F(MultiBalancePaneTest, TheTableFollowsEveryPush) {
+  logIn("A1");
+  CDockingMultiAccountBalanceWnd* p = open();
+  ASSERT_NE(p, nullptr);
+  ASSERT_NO_FATAL_FAILURE(feed(p, fundsOf("A1", 1)));
+  const HWND table = p->table().hwnd();
+  ASSERT_TRUE(PumpUntil([&] { return PaintCount(table) > 0; }, 30000));
+  for (const double profit : {-10.0, 30.0}) {
+    QKBalanceUpdate moved = fundsOf("A1", 1);
+    moved.positionProfit = profit;
+    const int painted = PaintCount(table);
+    ASSERT_NO_FATAL_FAILURE(feed(p, moved));
+    EXPECT_TRUE(PumpUntil([&] { return PaintCount(table) > painted; }, 30000))
+        << "the table is drawn again with the market's move " << profit;
+  }
 }
 
 TEST_F(MultiBalancePaneTest, PicturesAtBothScales) {

@@ -144,9 +144,8 @@ TEST_F(SettlementPanePaperTest, ThePaperAccountsStatementComesInPiecesAndSavesBy
     front.drainUi();
     return notices->chunksTaken() > 0 && notices->answersTaken() > 0;
   }, 60000));
-  // The paper broker takes no notice query: the pane says the query failed, not that there is none.
-  EXPECT_EQ(platform::os::utf16ToGbk(GetWindowText(notices->textView())),
-            utf8ToAcpString("经纪商通知查询失败: 柜台未应答或拒绝了查询, 请重试"));
+  // The paper broker publishes no notices: it answers so, and the pane says there is none.
+  EXPECT_EQ(platform::os::utf16ToGbk(GetWindowText(notices->textView())), utf8ToAcpString("无经纪商通知"));
   EXPECT_EQ(notices->counterText(), "0/0");
   DestroyWindow(notices->hwnd());
 }

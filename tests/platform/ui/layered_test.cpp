@@ -64,6 +64,13 @@ TEST_F(LayeredTest, ColourKeyConstantAlphaAndCloakingInTheComposedDesktop) {
     ASSERT_FALSE(d.isNull());
     EXPECT_EQ(rgb(d, 110, 5), 0xFFFFFFu);   // the keyed area shows the frame's white
     EXPECT_EQ(rgb(d, 130, 30), 0x0000FFu);  // the keyed window's own blue block
+    // Without a compositor the window system would show the keyed area black: the window is shaped
+    // to the pixels it keeps.
+    bool shaped = false;
+    EXPECT_FALSE(uit::NativeShapeHas(keyed.hwnd(), POINT{10, 5}, &shaped));
+    EXPECT_TRUE(shaped);
+    EXPECT_TRUE(uit::NativeShapeHas(keyed.hwnd(), POINT{30, 30}));
+    EXPECT_FALSE(uit::NativeShapeHas(faded.hwnd(), POINT{10, 10}, &shaped) && shaped) << "only keyed windows are shaped";
     EXPECT_EQ(rgb(d, 30, 30), 0x008000u);   // the frame's green block
     const uint32_t faint = rgb(d, 10, 150);  // red at half over white
     EXPECT_NEAR(static_cast<int>((faint >> 16) & 0xFF), 255, 2);

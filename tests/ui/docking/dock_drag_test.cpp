@@ -3,6 +3,8 @@
 // round trip), a cancelled drag or a release off the markers leaves the frame floating, frames with an
 // undockable pane show no markers, and the markers as drawn against a kept reference picture.
 
+#include <algorithm>
+
 #include "docking_fixture.h"
 
 #include <json/reader.h>
@@ -131,6 +133,10 @@ TEST_F(DockDrag, ReleasingOnEachMarkerDocksThere) {
         EXPECT_EQ((c.edge ? set->edgeMarkers() : set->frameMarkers())->hotMarker, c.marker);
         ASSERT_NE(set->preview(), nullptr);
         EXPECT_TRUE(IsWindowVisible(set->preview()->hwnd()));
+        const HWND markerWindow = (c.edge ? set->edgeMarkers() : set->frameMarkers())->hwnd();
+        const std::vector<HWND> order = uit::ShownZOrder();
+        const auto at = [&](HWND h) { return std::find(order.begin(), order.end(), h) - order.begin(); };
+        EXPECT_LT(at(markerWindow), at(set->preview()->hwnd())) << "the markers stay in front of the preview";
         uit::MouseUp(1, on);
         ASSERT_TRUE(uit::PumpUntil([&] { return !IsWindow(miniHwnd); }));  // the emptied float closes
         EXPECT_FALSE(dockDragActive());

@@ -28,7 +28,17 @@ public:
     }
 };
 
-constexpr int kChart = 12, kDom = 13;
+// A chart that hands on the combination it shows.
+class ShowingChart : public LinkPane, public PaneLinkSource {
+public:
+    std::unique_ptr<ZRContract> shown;
+    bool relinkTo(int kind) override {
+        if (kind != kLinkMultiLegs || !shown) return false;
+        return broadcastPaneLink(hwnd(), PaneLinkContext(this, shown.get(), nullptr), kLinkMultiLegs) > 0;
+    }
+};
+
+constexpr int kChart = 12, kDom = 13, kMultiLeg = 20;
 
 class PaneLink : public DockingTest {
 protected:
@@ -37,6 +47,7 @@ protected:
         static bool once = [] {
             registerPaneType(kChart, [] { return new LinkPane; }, true, false);
             registerPaneType(kDom, [] { return new LinkPane; }, true, false);
+            registerPaneType(kMultiLeg, [] { return new LinkPane; }, true, false);
             return true;
         }();
         (void)once;
@@ -50,6 +61,13 @@ protected:
     void TearDown() override {
         QKWorkspaceList::instance().removeWorkspace(ws_);
         DockingTest::TearDown();
+    }
+    ShowingChart* showingChart(int id) {
+        registerPaneType(kChart, [] { return new ShowingChart; }, true, false);
+        auto* p = static_cast<ShowingChart*>(createPaneByType(kChart, u"chart", id, ws_->manager.hwnd()));
+        registerPaneType(kChart, [] { return new LinkPane; }, true, false);
+        ws_->manager.dockPane(p, nullptr, 0.5f);
+        return p;
     }
     LinkPane* docked(int type, int id, QKDockingPaneFrame* into = nullptr) {
         auto* p = static_cast<LinkPane*>(createPaneByType(type, u"p", id, ws_->manager.hwnd()));
@@ -65,6 +83,20 @@ protected:
     kestrune_ui_test::Recorder* host_ = nullptr;
     QKWorkspace* ws_ = nullptr;
 };
+
+TEST_F(PaneLink, AnEmptyMultiLegPaneTakesWhatTheChartOfItsGroupShows) {
+    ShowingChart* blank = showingChart(2101);
+    ShowingChart* other = showingChart(2102);
+    other->setLinkGroup(3);
+    other->shown = contract("SP rb2701&rb2705", "A1");
+    LinkPane* legs = docked(kMultiLeg, 2103);
+    EXPECT_FALSE(askLinkGroup(legs, kLinkMultiLegs)) << "no chart of its group shows a combination";
+    EXPECT_TRUE(legs->codes.empty());
+    blank->shown = contract("SP rb2702&rb2706", "A1");
+    EXPECT_TRUE(askLinkGroup(legs, kLinkMultiLegs));
+    EXPECT_EQ(legs->codes, std::vector<std::string>{blank->shown->displayKey()});
+    EXPECT_FALSE(askLinkGroup(nullptr, kLinkMultiLegs));
+}
 
 TEST_F(PaneLink, APickReachesTheLinkedPanesOfItsGroup) {
     LinkPane* dom = docked(kDom, 2001);

@@ -20,7 +20,13 @@ bool reanchorOnNewBar(ZROverlayShape& shape, const OverlayChartModel& model) {
     return true;
   }
   auto* profile = dynamic_cast<ZROverlayShapeVolumeProfile*>(&shape);
-  if (profile == nullptr || !profile->followsLastBar) return false;
+  if (profile == nullptr) return false;
+  if (profile->awaitsStatistics && !profile->followsLastBar) {
+    // Its statistics bars may have come with this bar: built where it stands.
+    profile->onPointChanged(&model);
+    return true;
+  }
+  if (!profile->followsLastBar) return false;
   if (profile->shapeType != 40) {
     if (profile->pointsList.size() < 2) return false;
     profile->pointsList[0].x = bars->timeAt(std::max(last - profile->barsBeforeLast, 0));

@@ -48,6 +48,8 @@ void ZROverlayShapeVolumeProfile::onPointChanged(const OverlayChartModel* model)
   const bool trace = volumeProfileDiagnostics() && shapeType != 9;
   const int32_t statPeriod = model->chartPeriod() < 6 ? 2 : 6;
   const ZROHLCDataSerial* stat = model->periodSeries(statPeriod);
+  // Without its statistics bars (not loaded yet, or none so far) the profile is built when they come.
+  awaitsStatistics = stat == nullptr || stat->count() == 0;
   if (stat == nullptr) {
     if (trace) TracePrint("[DIAG-VP] onPointChanged type=%d EARLY: statDs NULL period=%d\n", shapeType, statPeriod);
     return;

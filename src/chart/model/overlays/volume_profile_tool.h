@@ -31,6 +31,8 @@ class ZROverlayShapeVolumeProfile : public ZROverlayShape {
 
   int32_t profileBox[4] = {};  // left, top, right, bottom of the last render
   bool followsLastBar = false;
+  // Set while the statistics bars were missing at the last build: the next new bar builds it again.
+  bool awaitsStatistics = false;
   int32_t barsBeforeLast = 0;
   const ZROHLCDataSerial* anchorSeries = nullptr;
   int32_t anchorSeriesPeriod = -1;

@@ -13,6 +13,7 @@
 #include "contract/value_helpers.h"
 #include "core/china_time.h"
 #include "core/code_page.h"
+#include "panes/contracts/multileg/combination_type_choice.h"
 #include "panes/contracts/multileg/greek_panel_choices.h"
 #include "panes/contracts/multileg/multileg_paint_kit.h"
 #include "panes/contracts/multileg/multileg_property_pane.h"
@@ -35,14 +36,15 @@ constexpr COLORREF kBlack = 0x000000, kWhite = 0xFFFFFF, kHoverBox = 0x502822, k
 constexpr int kChartIcon = 372;
 constexpr std::int64_t kDay = 86400;
 
-// The combination's type: the strategy's classified, then its stored type, then the legs' own shape,
-// then the contract's class; the first that names a known type.
+// The combination's type: the legs' own shape when every leg is known, else the strategy's classified,
+// then its stored type, then the contract's class.
 std::string combinationTypeText(const FutureStrategy* strategy, const tillerbay::ZRContract& contract) {
-  std::vector<int> ids;
+  CombinationTypeSources sources;
   if (strategy != nullptr) {
-    ids.push_back(strategy->combinationType);
-    ids.push_back(strategy->multileg_contract_class);
+    sources.stored.push_back(strategy->combinationType);
+    sources.stored.push_back(strategy->multileg_contract_class);
   }
+  sources.stored.push_back(contract.multilegContractClass);
   const std::size_t legs = contract.legList.size();
   if (legs >= 1 && legs <= 4) {
     std::vector<NormalizedOptionLeg> normalized;
@@ -53,13 +55,13 @@ std::string combinationTypeText(const FutureStrategy* strategy, const tillerbay:
       if (!info) break;
       normalized.push_back(normalizedLegOf(*info, leg->direction == 1 ? 1 : -1, leg->num));
     }
-    if (normalized.size() == legs)
-      ids.push_back(classifyOptionLegs(normalized.data(), static_cast<int>(legs), contract.exchange_type == 3));
+    if (normalized.size() == legs) {
+      sources.legsKnown = true;
+      sources.legsType = classifyOptionLegs(normalized.data(), static_cast<int>(legs), contract.exchange_type == 3);
+    }
   }
-  ids.push_back(contract.multilegContractClass);
-  for (int id : ids)
-    if (id >= 0 && findOptionCombType(id) != nullptr) return combinationTypeName(id);
-  return {};
+  const int id = chosenCombinationType(sources);
+  return id >= 0 ? combinationTypeName(id) : std::string();
 }
 
 }  // namespace

@@ -352,10 +352,21 @@ void CDockingMultiLegPropertyWnd::applyLegPriceMode(int leg, int mode) {
     if (proxy != nullptr)
       proxy->sendStrategyMultilegUpdateLeg(contract_.get(), &copy, leg, [](int32_t, const char*, const char*) {});
   } else if (proxy != nullptr) {
+    const ui::docking::PaneRef ref = getPaneRef();
     proxy->setMultilegLegPriceMode(contract_.get(), leg, mode,
-                                   [](int32_t, const char*, const QKClientProxy::QKMultilegSetLegResult&) {});
+                                   [ref](int32_t code, const char*, const QKClientProxy::QKMultilegSetLegResult&) {
+                                     auto* pane = dynamic_cast<CDockingMultiLegPropertyWnd*>(ref.resolve());
+                                     if (code == 0 && pane != nullptr) pane->shareLegBasesWithCharts();
+                                   });
   }
   repaint();
+}
+
+void CDockingMultiLegPropertyWnd::shareLegBasesWithCharts() {
+  // The linked charts keep a copy of the combination: a strategy they make takes its legs' bases.
+  if (!contract_ || strategy_ || hwnd() == nullptr) return;
+  const ui::docking::PaneLinkContext context(this, contract_.get(), nullptr);
+  ui::docking::broadcastPaneLink(hwnd(), context, ui::docking::kLinkCharts);
 }
 
 // --- the leg menu and removal ---

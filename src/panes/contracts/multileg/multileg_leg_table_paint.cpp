@@ -70,7 +70,6 @@ RECT moved(RECT r, int top, int bottom) {
   return r;
 }
 
-RECT grown(RECT r, int by) { return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by}; }
 
 bool visible(const RECT& r) { return r.right > r.left; }
 
@@ -204,11 +203,15 @@ void CDockingMultiLegPropertyWnd::paintLegTable(gfx::DC& dc, int left, int right
     }
     kit.box(cell, PaintKit::gbk(kTitles[c].text), fill, kWhite, 5, kTitles[c].align);
     if (c == 1) {
+      // The price basis toggle: its label and icon at the cell's right end, the whole of it a button.
       const int d = kit.scaled(12);
       const int cy = (cell.top + cell.bottom) / 2 + 1;
-      priceColumnToggleRect = RECT{cell.right - d - 2, cy - d / 2, cell.right - 2, cy + d / 2};
-      if (hovered(grown(priceColumnToggleRect, 2))) kit.fill(grown(priceColumnToggleRect, 2), kHoverGrey);
-      kit.icon(priceColumnToggleRect, kPriceModeIcon, d);
+      const std::string label = PaintKit::gbk("取价");
+      const int left = std::max(cell.left + 1, cell.right - 2 - d - kit.scaled(4) - kit.width(label) - 4);
+      priceColumnToggleRect = RECT{left, cell.top + 1, cell.right - 1, cell.bottom - 1};
+      const COLORREF fill = hovered(priceColumnToggleRect) ? kHoverGrey : (priceModeColumn ? kSelected : kHeaderCell);
+      kit.box(priceColumnToggleRect, label, fill, kWhite, 2, kAlignLeft);
+      kit.icon(RECT{cell.right - d - 2, cy - d / 2, cell.right - 2, cy + d / 2}, kPriceModeIcon, d);
     }
   }
   greeksToggleRect = column(headerRowRect, 12);

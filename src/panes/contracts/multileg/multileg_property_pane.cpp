@@ -242,6 +242,8 @@ void CDockingMultiLegPropertyWnd::onTimer(uintptr_t) {
   if (now >= nextRefreshTick_) {
     nextRefreshTick_ = now + 1000;
     restoreRememberedBinding();
+    // Opened while the linked chart already shows a combination: the chart hands it on.
+    if (!contract_ && !restoringBinding_) ui::docking::askLinkGroup(this, ui::docking::kLinkMultiLegs);
   }
 }
 

@@ -148,6 +148,8 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void applySetLegResult(const QKClientProxy::QKMultilegSetLegResult& result, int leg);
   void showPriceModeMenu(int leg);
   void applyLegPriceMode(int leg, int mode);
+  // Without a strategy: hands the combination, its legs' price bases included, to the linked charts.
+  void shareLegBasesWithCharts();
   void showLegContractMenu(int leg);
   void removeLeg(int leg);
   // The bound strategy's leg locked for trading or freed again (458); the answer is shown as a notice.

@@ -245,8 +245,11 @@ std::string CDockingAccountAnalysisWnd::statusLine() const {
                   fixed(progress_.currentDay, sizeof progress_.currentDay).c_str());
     return line;
   }
-  if (!status_.empty()) return status_;
   std::lock_guard<std::mutex> guard(mutex_);
+  // A finished download that brought nothing is no "done": the user hears why the pane stays empty.
+  if (progress_.state == 1 && rows_.empty())
+    return "下载完成, 但该账户近 6 个月没有结算单(模拟账户每个交易日收盘结算后才有), 有结算单后再点[下载结算单]";
+  if (!status_.empty()) return status_;
   if (rows_.empty()) return "暂无结算单数据 —— 点工具栏[下载结算单]拉取最近 6 个月";
   if (truncated_) return "数据超出单页, 请缩小区间";
   return {};

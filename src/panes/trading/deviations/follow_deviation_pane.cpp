@@ -9,22 +9,29 @@
 #include "panes/trading/common/column_specs.h"
 #include "panes/trading/common/table_below_header.h"
 #include "panes/trading/common/table_cell_text.h"
+#include "platform/gfx/gdi_objects.h"
+#include "platform/ui/geometry.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/styles.h"
 #include "platform/ui/timers.h"
 #include "platform/ui/window.h"
 #include "transport/proxy/client_proxy.h"
 #include "ui/controls/tables/table_column.h"
 #include "ui/docking/pane_accounts.h"
+#include "ui/docking/pane_header_bar.h"
 #include "ui/docking/pane_type_registry.h"
 
 namespace panes::trading {
 
 namespace pui = platform::ui;
+namespace gfx = platform::gfx;
 
 namespace {
 
 constexpr pui::UINT kTableId = 7001;
+constexpr pui::COLORREF kHintBack = pui::RGB(0, 0, 0), kHintText = pui::RGB(150, 150, 150);
+constexpr int kHintFontSlot = 2;
 
 std::vector<ui::controls::TableColumn*> deviationColumns(pui::HWND pane) {
   static const ColumnSpec columns[kDevColumnCount] = {
@@ -109,14 +116,49 @@ void CDockingFollowDeviationWnd::onAnswer(const std::string& accountId, int32_t 
                                           const std::vector<QKFollowDeviationRow>& rows) {
   inFlight_.erase(accountId);
   ++answersTaken_;
-  if (code != 0) return;
+  if (code != 0) {
+    lastFailure_ = code;
+    applyRowCount();
+    return;
+  }
+  lastFailure_ = 0;
   replaceDeviationRows(rows_, accountId, rows);
   applyRowCount();
   table_.refresh();
   setDirty();
 }
 
+std::string CDockingFollowDeviationWnd::emptyHint() const {
+  if (!rows_.empty()) return {};
+  if (loggedIn_.empty()) return "没有已登录的账户: 账户登录后, 这里每 2 秒显示其跟单策略的偏离";
+  if (lastFailure_ != 0) return "跟单偏离查询失败(错误码 " + std::to_string(lastFailure_) + "), 2 秒后再查";
+  if (answersTaken_ == 0) return "查询中…";
+  return "没有跟单中的策略: 在系统菜单的[多账户下单]设好账号组并让策略跟单后, 这里显示主策略与影子策略的目标、成交与偏离";
+}
+
+void CDockingFollowDeviationWnd::paintGdi(gfx::DC& dc, const pui::RECT& client) {
+  const std::string hint = emptyHint();
+  if (hint.empty()) return;
+  dc.FillRect(client, gfx::CreateSolidBrush(kHintBack));
+  const gfx::HGDIOBJ old = dc.SelectObject(ui::docking::uiSlotFont(kHintFontSlot));
+  dc.SetBkMode(gfx::TRANSPARENT);
+  dc.SetTextColor(kHintText);
+  pui::RECT box = client;
+  dc.DrawTextA(utf8ToAcpString(hint).c_str(), -1, &box, gfx::DT_CENTER | gfx::DT_VCENTER | gfx::DT_SINGLELINE);
+  if (old) dc.SelectObject(old);
+}
+
+void CDockingFollowDeviationWnd::showTableOrHint() {
+  // Without rows the pane's own hint takes the table's place.
+  if (table_.hwnd() == nullptr) return;
+  const bool shown = (pui::GetWindowLongStyle(table_.hwnd()) & pui::WS_VISIBLE) != 0;
+  if (shown == rows_.empty())
+    pui::ShowWindow(table_.hwnd(), rows_.empty() ? pui::SW_HIDE : pui::SW_SHOW);
+  if (rows_.empty() && hwnd() != nullptr) pui::InvalidateRect(hwnd(), nullptr, false);
+}
+
 void CDockingFollowDeviationWnd::applyRowCount() {
+  showTableOrHint();
   const auto n = static_cast<int32_t>(rows_.size());
   if (table_.hwnd() == nullptr || n == table_.rowCount) return;
   table_.setRowCount(n);
@@ -150,6 +192,7 @@ pui::LRESULT CDockingFollowDeviationWnd::windowProc(pui::UINT m, pui::WPARAM w, 
     case pui::WM_SIZE: {
       const pui::LRESULT r = CDockingWndZRBase::windowProc(m, w, l);
       placeTableBelowHeader(*this, table_, false);
+      showTableOrHint();
       return r;
     }
     case pui::WM_TIMER:

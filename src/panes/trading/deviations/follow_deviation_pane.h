@@ -45,18 +45,23 @@ class CDockingFollowDeviationWnd : public ui::docking::CDockingWndZRBase,
   ui::controls::ZRTableScrollViewWnd& table() { return table_; }
   // Answers taken so far, for callers that wait on them.
   uint64_t answersTaken() const { return answersTaken_; }
+  // What the pane says in the table's place while it holds no row (UTF-8; empty while it holds rows).
+  std::string emptyHint() const;
+  void paintGdi(platform::gfx::DC& dc, const platform::ui::RECT& client) override;
 
  private:
   int onCreate(platform::ui::WPARAM w, platform::ui::LPARAM l);
   void refreshAccounts();
   void onAnswer(const std::string& accountId, int32_t code, const std::vector<QKFollowDeviationRow>& rows);
   void applyRowCount();
+  void showTableOrHint();
 
   std::vector<FollowDeviationEntry> rows_;
   std::vector<std::string> loggedIn_;
   std::map<std::string, std::string> names_;
   std::set<std::string> inFlight_;
   uint64_t answersTaken_ = 0;
+  int32_t lastFailure_ = 0;  // the last failed answer's code while no answer came since
   ui::controls::ZRTableScrollViewWnd table_;
 };
 

@@ -162,6 +162,11 @@ void CDockingMultiAccountBalanceWnd::applyFunds(const QKBalanceUpdate& record) {
   setDirty();
 }
 
+void CDockingMultiAccountBalanceWnd::redraw() {
+  table_.refresh();
+  CDockingWndZRBase::redraw();
+}
+
 void CDockingMultiAccountBalanceWnd::applyAccountChange(const std::string& accountId, int32_t kind) {
   ++updates_;
   if (kind != 2) return;

@@ -30,6 +30,8 @@ class CDockingMultiAccountBalanceWnd : public ui::docking::CDockingWndZRBase,
   void paintGdi(platform::gfx::DC& dc, const platform::ui::RECT& client) override;
   void subscribe() override;
   void unsubscribe() override;
+  // The table shows the figures the last pushes brought (it is a window of its own).
+  void redraw() override;
   platform::ui::LRESULT windowProc(platform::ui::UINT m, platform::ui::WPARAM w, platform::ui::LPARAM l) override;
 
   void drawCellGdi(HDC dc, ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t column, const RECT& cell,

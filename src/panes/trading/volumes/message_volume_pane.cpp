@@ -12,6 +12,7 @@
 #include "chart/engine/draw/text_extent_cache.h"
 #include "core/code_page.h"
 #include "panes/trading/common/table_below_header.h"
+#include "panes/trading/common/refusal_notice.h"
 #include "panes/trading/common/table_cell_text.h"
 #include "panes/trading/volumes/risk_limit_opener.h"
 #include "platform/gfx/gdi_objects.h"
@@ -184,7 +185,13 @@ void CDockingMessageVolumeWnd::onAnswer(VolumeAnswer* raw) {
 void CDockingMessageVolumeWnd::onQueryResult(const std::string& accountId, int32_t code,
                                              const std::vector<MessageVolumeRow>& rows) {
   ++answersTaken_;
-  if (code != 0) return;
+  if (code != 0) {
+    // The account's rows stay as they were; the user hears that they are not today's answer.
+    const std::string text = "信息量监控: 账户 " + displayName(accountId) + " 查询失败(错误码 " + std::to_string(code) +
+                             "), 表中仍是上次收到的数, 账户重新登录后再查";
+    showRefusalNotice(utf8ToAcpString(text).c_str());
+    return;
+  }
   replaceAccountRows(rows_, accountId, rows);
   needsSort_ = false;
   applyRowCount();

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "chart/model/overlays/overlay_reanchor.h"
 #include "chart/model/overlays/volume_profile_core.h"
 #include "chart/model/overlays/volume_profile_tool.h"
 #include "overlay_fixture.h"
@@ -107,6 +108,27 @@ TEST(VolumeProfileTool, RangesFollowTheCodeAndTheLastBar) {
   noStatistics.display = f.series.get();
   fixed->onPointChanged(&noStatistics);
   EXPECT_EQ(p39.core->upperPrice, 122) << "nothing changes without the statistics bars";
+}
+
+TEST(VolumeProfileTool, AProfileMadeBeforeItsStatisticsBarsIsBuiltWhenTheyCome) {
+  for (const int32_t code : {9, 39, 40}) {
+    SCOPED_TRACE(code);
+    PlotFixture f;
+    TestChartModel early;
+    early.display = f.series.get();
+    auto empty = std::make_unique<ZROHLCDataSerial>("1m", 6, 0);
+    early.series1m = empty.get();
+    auto shape = code == 40 ? f.make(40, {{10, 0}}) : f.make(code, {{10, 180}, {20, 120}});
+    auto& p = static_cast<ZROverlayShapeVolumeProfile&>(*shape);
+    shape->onPointChanged(&early);
+    ASSERT_EQ(p.core->m_size, 0);
+    EXPECT_EQ(reanchorOnNewBar(*shape, early), true) << "still waiting: asked again";
+    ASSERT_EQ(p.core->m_size, 0);
+    const double x0 = shape->pointsList[0].x;
+    EXPECT_TRUE(reanchorOnNewBar(*shape, f.model)) << "the statistics bars came";
+    EXPECT_GT(p.core->m_size, 0);
+    EXPECT_EQ(shape->pointsList[0].x, x0) << "built where it stands";
+  }
 }
 
 class VolumeProfileDrawing : public DrawingTest {};

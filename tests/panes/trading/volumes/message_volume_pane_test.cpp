@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_result_notice.h"
 #include "backend/worker/message_volume.h"
 #include "core/code_page.h"
 #include "panes/trading/volumes/message_volume_pane.h"
@@ -72,6 +73,14 @@ class MessageVolumePaneTest : public TradingPaneTest {
     TradingPaneTest::SetUp();
     panes::trading::registerMessageVolumePaneType();
     panes::trading::installRiskLimitPaneOpener([this] { ++opened_; });
+    kept_ = noticeServices();
+    NoticeServices capture = kept_;
+    capture.postToMainWindow = [this](std::unique_ptr<UiNotice>& n) {
+      notices_.push_back(acpToUtf8(n->text));
+      n.reset();
+      return true;
+    };
+    installNoticeServices(capture);
     answers_["8001"] = volumeAnswer({{"rb2405", 3, 1, 2, 0, 4, 0}, {"ag2406", 9, 3, 1, 1, 12, 1}, {"al2405", 2, 2, 0, 0, 4, 0}});
     answers_["7001"] = volumeAnswer({{"IF2403", 1, 0, 1, 0, 1, 0}});
     command_->responder = [this](const QKCommand& c) {
@@ -83,6 +92,7 @@ class MessageVolumePaneTest : public TradingPaneTest {
   }
   void TearDown() override {
     panes::trading::installRiskLimitPaneOpener({});
+    installNoticeServices(kept_);
     TradingPaneTest::TearDown();
   }
   void answer(const char* account, QKResponse r) {
@@ -105,6 +115,8 @@ class MessageVolumePaneTest : public TradingPaneTest {
   std::mutex answersLock_;
   std::map<std::string, QKResponse> answers_;
   int opened_ = 0;
+  NoticeServices kept_;
+  std::vector<std::string> notices_;
 };
 
 TEST_F(MessageVolumePaneTest, RowsFollowQueriesAndLogins) {
@@ -112,6 +124,7 @@ TEST_F(MessageVolumePaneTest, RowsFollowQueriesAndLogins) {
   logIn("7001");
   CDockingMessageVolumeWnd* p = open(2);
   ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(notices_.empty());
   EXPECT_TRUE(p->multiAccount());
   EXPECT_EQ(p->table().columns.size(), 8u);
   EXPECT_EQ(keysOf(p->rows()),
@@ -126,6 +139,8 @@ TEST_F(MessageVolumePaneTest, RowsFollowQueriesAndLogins) {
   ASSERT_TRUE(PumpUntil([&] { return p->answersTaken() >= before + 2; }, 30000));
   EXPECT_EQ(keysOf(p->rows()),
             (std::vector<std::string>{"7001/IF2403/6", "8001/ag2406/12", "8001/al2405/4", "8001/rb2405/4"}));
+  ASSERT_EQ(notices_.size(), 1u) << "the failed query is said, the answered one is not";
+  EXPECT_EQ(notices_[0], "信息量监控: 账户 8001 查询失败(错误码 1004), 表中仍是上次收到的数, 账户重新登录后再查");
 
   // Logging 7001 out drops its rows and the account column.
   QKAccountListUpdate out{};

@@ -1191,6 +1191,31 @@ TEST_F(MultiLegPaneTest, PicturesOfTheCashGreeksThePriceBasisAndTheSimulationInA
   }
 }
 
+// The price basis toggle is a labelled button: a click anywhere on its label shows the column, a
+// second hides it again.
+TEST_F(MultiLegPaneTest, ThePriceBasisToggleIsALabelledButtonTakingAPlainClick) {
+  SetCursorPos(3000, 3000);
+  logIn("A1", 0);
+  auto s = storeStrategy(141);
+  auto c = contractOf(s);
+  ASSERT_NE(c, nullptr);
+  CDockingMultiLegPropertyWnd* p = openAt(*this, RECT{0, 0, 640, 300}, 2601, made_);
+  ASSERT_NE(p, nullptr);
+  p->bindCombination(nullptr, c.get(), s);
+  paintNow(p);
+  const RECT toggle = p->priceColumnToggleRect;
+  ASSERT_GT(toggle.right - toggle.left, 24) << "wide enough for its label";
+  const LPARAM onLabel = MAKELPARAM(toggle.left + 4, (toggle.top + toggle.bottom) / 2);
+  SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, onLabel);
+  SendMessage(p->hwnd(), WM_LBUTTONUP, 0, onLabel);
+  EXPECT_TRUE(p->priceModeColumn);
+  paintNow(p);
+  SendMessage(p->hwnd(), WM_LBUTTONDOWN, 1, onLabel);
+  SendMessage(p->hwnd(), WM_LBUTTONUP, 0, onLabel);
+  EXPECT_FALSE(p->priceModeColumn);
+  DestroyWindow(p->hwnd());
+}
+
 // A leg the worker marked expired shows its code greyed and marked "(已到期)", and its column grows
 // to fit; a mark beyond the combination's legs, or a pane without strategy, shows none.
 TEST_F(MultiLegPaneTest, AnExpiredLegIsMarkedAndItsCodeColumnGrowsToFitTheMark) {
