@@ -341,6 +341,7 @@ SettlementOutcome SettlementRun::run(const std::string& T, const std::string& N)
   // The day's lock before the store's: no reader sees the new day before the books are rolled to it,
   // nor the old one after.
   bool committed = false;
+  std::map<std::string, double> settledBalances;  // by AccountID, as the statements state them
   {
     // Other threads' steps are held back first: one of them may wait for the day's lock.
     const auto quiet = store_.quiet();
@@ -353,8 +354,10 @@ SettlementOutcome SettlementRun::run(const std::string& T, const std::string& N)
           probe("positions settled");
           std::vector<CThostFtdcTradingAccountField> accounts;
           if (!selectAll(store_, PaperTable::TradingAccount, convertTradingAccountRow, accounts, error_)) return false;
-          for (const auto& a : accounts)
+          for (const auto& a : accounts) {
             if (!writeSettlementStatement(a, T)) return false;
+            settledBalances[std::string(textOf(a.AccountID))] = a.Balance;
+          }
           probe("statements written");
           if (!rollOverToNextTradingDay(N)) return false;
           probe("rolled over");
@@ -380,7 +383,7 @@ SettlementOutcome SettlementRun::run(const std::string& T, const std::string& N)
   // paths do.
   const auto apis = liveTraderApis();
   for (const auto& api : *apis) api->loadAccountState();
-  countSettlementCommitted(T);
+  countSettlementCommitted(T, N, std::move(settledBalances));
   probe("reloaded");
   return out;
 }

@@ -56,7 +56,12 @@
 #include "broker/trader_session.h"
 #include "core/trace_print.h"
 #include "paperctp/paper_process_state.h"
+#include "paperctp/paper_day_change.h"
+#include "paperctp/paper_sqlite_handler.h"
 #include "paperctp/qk_paper_md_api.h"
+#include "paperctp/settlement_run.h"
+#include "backend/account_ledger.h"
+#include "backend/account_query_thread.h"
 
 #ifndef KS_SOURCE_DIR
 #error "KS_SOURCE_DIR names the source tree"
@@ -692,6 +697,96 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
   resetBackendConfigForTest();
   // The shut-down leaves its closing flag up; the tests that follow in this process run as if no
   // back end had been closed (a worker cleared while it is up abandons its trader adapter).
+  g_backend_shutting_down.store(0, std::memory_order_release);
+}
+
+// Two settlements while the worker looks the other way (on its own run loop, as at full replay
+// speed): each settled day gets its one notice naming it and the day after, with the balance it
+// settled at; the books taken over hold the lot once (the settled day's trades are not booked
+// again) and every day figure starts from zero, so 可用 is the counter's.
+TEST(CtpWorkerPaperEndToEnd, TraderDayEachSettlementIsToldOnceAndTheBooksStartTheNextDayFromZero) {
+  TestDir root;
+  paper_backend::layOutRoot(root.path(), "worker-day");
+  WorkingDirectory cwd(root.path());
+  paper_backend::useFastSettings("worker-day-passphrase");
+  ASSERT_TRUE(createFixedObjectPools());
+  bootstrap((root.path() / "db" / "tamsilk.db").string());
+  ASSERT_TRUE(backendBooted());
+  installAccountWorkerServices(paper_backend::replayStartServices());
+  installCtpAccountWorkerFactory();
+  ASSERT_EQ(lifecycle(120).result, 0);
+  ASSERT_TRUE(pollFor([] { return getAccountRunState(kPaperAccountId) == 2; }));
+  joinFinishedLoginThreadsForTest();
+  CTPAccountWorker* worker = runningWorker();
+  ASSERT_NE(worker, nullptr);
+  EventDrain drain(worker);
+  const auto link = marketDataLink(4);
+  auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
+  ASSERT_NE(replay, nullptr);
+  ASSERT_TRUE(pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
+
+  ASSERT_EQ(orderCommand(*worker, 302, 0, 3480).result, 0);
+  ASSERT_TRUE(pollFor([&] { return drain.any([](const EventDrain::Seen& s) { return s.type == 3; }); }));
+  const std::string day1 = paperCTP::currentTradingDay();
+  const std::string day2 = paperCTP::nextWeekdayAfter(day1);
+  const std::string day3 = paperCTP::nextWeekdayAfter(day2);
+  onWorkerThread(*worker, [&] {
+    std::lock_guard<std::mutex> lock(paperCTP::tradingDayChangeMutex());
+    EXPECT_TRUE(paperCTP::SettlementRun(paperCTP::paperStore()).run(day1, day2).ok);
+    EXPECT_TRUE(paperCTP::SettlementRun(paperCTP::paperStore()).run(day2, day3).ok);
+  });
+  auto notices = [&](const std::string& settled) {
+    int n = 0;
+    for (const auto& s : drain.copy())
+      if (s.type == 4 && s.code == 900 && s.logText.find("已结算") != std::string::npos &&
+          s.logText.find("交易日 " + settled + " 已结算") != std::string::npos)
+        ++n;
+    return n;
+  };
+  ASSERT_TRUE(pollFor([&] { return notices(day2) == 1; })) << "the later settlement is told";
+  const std::optional<QKAccountData> counter = worker->queryThread()->queryTradingAccount();
+  ASSERT_TRUE(counter.has_value());
+  int told = 0;
+  for (const auto& s : drain.copy())
+    if (s.type == 4 && s.code == 900 && s.logText.find("已结算") != std::string::npos) {
+      ++told;
+      const bool first = s.logText.find("交易日 " + day1 + " 已结算, 进入交易日 " + day2) != std::string::npos;
+      const bool second = s.logText.find("交易日 " + day2 + " 已结算, 进入交易日 " + day3) != std::string::npos;
+      EXPECT_TRUE(first || second) << s.logText;
+    }
+  EXPECT_EQ(told, 2) << "one notice per settled day";
+  EXPECT_EQ(notices(day1), 1);
+  struct Books {
+    double longLots, commission, closeProfit, optionCloseProfit, premiumIn, premiumOut, preBalance, available, dynamicEquity;
+  };
+  const Books books = onWorkerThread(*worker, [&] {
+    AccountLedger* l = worker->account()->ledger();
+    std::lock_guard<std::recursive_mutex> lock(l->mutex());
+    return Books{l->openVolume("rb2410", +1), l->m_commission, l->m_closeProfit, l->m_optionCloseProfit, l->m_premiumIn,
+                 l->m_premiumOut, l->m_preBalance, l->m_available, l->m_dynamicEquity};
+  });
+  EXPECT_EQ(books.longLots, 1) << "the lot bought on the first day, once";
+  EXPECT_EQ(books.commission, 0);
+  EXPECT_EQ(books.closeProfit, 0);
+  EXPECT_EQ(books.optionCloseProfit, 0);
+  EXPECT_EQ(books.premiumIn, 0);
+  EXPECT_EQ(books.premiumOut, 0);
+  EXPECT_NEAR(books.preBalance, counter->PreBalance, 0.005);
+  EXPECT_NEAR(books.available, counter->Available, 0.005);
+  EXPECT_NEAR(books.dynamicEquity, counter->Balance, 0.005);
+  char balance[32];
+  std::snprintf(balance, sizeof balance, "%.2f", counter->PreBalance);
+  EXPECT_TRUE(drain.any([&](const EventDrain::Seen& s) {
+    return s.logText.find("进入交易日 " + day3) != std::string::npos && s.logText.find(balance) != std::string::npos;
+  })) << "the notice of the last settled day tells the balance it settled at";
+
+  drain.detach();
+  EXPECT_EQ(lifecycle(121).result, 0);
+  backendShutdown();
+  installAccountWorkerServices({});
+  resetAccountLifecycleForTest();
+  resetMdPolicyForTest();
+  resetBackendConfigForTest();
   g_backend_shutting_down.store(0, std::memory_order_release);
 }
 
