@@ -49,6 +49,7 @@ enum class CallbackKind : uint8_t {
   OnRspQryInvestor,
   OnRspQryInstrumentMarginRate,
   OnRspQryInstrumentCommissionRate,
+  OnRspQryOptionInstrCommRate,
   OnRspQryExchange,
   OnRspQryProduct,
   OnRspQryInstrument,
@@ -72,7 +73,7 @@ using CallbackRecord =
                  CThostFtdcInvestorField, CThostFtdcInstrumentMarginRateField,
                  CThostFtdcInstrumentCommissionRateField, CThostFtdcExchangeField, CThostFtdcProductField,
                  CThostFtdcInstrumentField, CThostFtdcDepthMarketDataField, CThostFtdcSettlementInfoField,
-                 CThostFtdcInvestorPositionDetailField>;
+                 CThostFtdcInvestorPositionDetailField, CThostFtdcOptionInstrCommRateField>;
 
 // One queued callback: its kind, the record (monostate when the callback gets a null record), the
 // response information, the request id and the last-answer flag, as the callback takes them.
