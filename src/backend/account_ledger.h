@@ -110,6 +110,11 @@ class AccountLedger {
   void recomputeGroupMargin(int h);
   void rebuildMargin();
   void clearLots();
+  // The contract's commission rates became known: the fees of its trades booked while they were
+  // unknown are charged now, and the trader's log tells how much.
+  void chargeFeesAwaitingRates(const ContractTradeInfo& info);
+  // Trades of the contract whose fee waits for its commission rates.
+  int feesAwaitingRates(const char* contract) const;
   void logFifoSnapshot(const char* code);
   void recomputeEquity();
 
@@ -150,6 +155,15 @@ class AccountLedger {
   AsyncLogFile* m_log = nullptr;
 
  private:
+  // What a trade's fee is priced from: its lots, turnover, offset and the lots it closed of today's
+  // and of older positions.
+  struct FeeBasis {
+    double volume = 0, turnover = 0;
+    int direction = 0, offsetFlag = 0, closedToday = 0, closedYesterday = 0;
+  };
+  double feeOf(const FeeBasis& basis, const ContractTradeInfo& info) const;
+  std::map<std::string, std::vector<FeeBasis>> m_feesAwaitingRates;
+
   int accountKind() const noexcept;
   void markLot(const LedgerLot& lot, double* futuresFloat, double* optionFloat, double* longValue,
                double* shortValue);

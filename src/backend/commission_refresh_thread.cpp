@@ -168,7 +168,8 @@ void CommissionRefreshThread::run() {
         }
         debugLine("[CommissionRefreshThread] query failed contract=%s fail#%d, %llds后重试\n", code.c_str(), failures,
                   static_cast<long long>(delay));
-        if (log_ != nullptr) {
+        // The trader hears of a contract's refusal once; the retries after it go to the debug output.
+        if (log_ != nullptr && failures == 1) {
           // The account log takes lines in the system code page.
           char line[256];
           std::snprintf(line, sizeof line, "%s [COMMISSION] query failed contract=%s fail#%d, %lld秒后重试", nowBeijingText(),
@@ -242,6 +243,7 @@ bool CommissionRefreshThread::refreshOne(const std::string& code) {
     if (ledger != nullptr) lock = std::unique_lock<std::recursive_mutex>(ledger->mutex());
     // The worker reads them without a lock while it values and books its strategies.
     setCommissionRatios(*info, ratios);
+    if (ledger != nullptr) ledger->chargeFeesAwaitingRates(*info);
   }
   // The rates as the broker gave them, for the diagnostic log.
   TracePrintUtf8("%s [COMMISSION] ok contract=%s isOption=%d openM=%f openV=%f closeM=%f closeV=%f closeTodayM=%f "
