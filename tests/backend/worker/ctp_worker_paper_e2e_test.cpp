@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -58,6 +59,7 @@
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_day_change.h"
 #include "paperctp/paper_sqlite_handler.h"
+#include "paperctp/paper_trader_api.h"
 #include "paperctp/qk_paper_md_api.h"
 #include "paperctp/settlement_run.h"
 #include "backend/account_ledger.h"
@@ -133,17 +135,19 @@ class EventDrain {
 QKResponse lifecycle(uint16_t code) { return paper_backend::paperLifecycle(code, 11); }
 
 QKResponse orderCommand(CTPAccountWorker& worker, uint16_t code, int direction, double price,
-                        const char* orderRef = "") {
+                        const char* orderRef = "", const char* contract = "rb2410", const char* exchange = "SHFE",
+                        int offsetFlag = 0) {
   auto cmd = std::make_unique<QKCommand>();
   std::memset(cmd.get(), 0, sizeof(QKCommand));
   cmd->header = 24;
   cmd->code = code;
   cmd->requestId = static_cast<int32_t>(code) * 10 + direction;
   std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
-  std::snprintf(cmd->contract, sizeof cmd->contract, "rb2410");
-  std::snprintf(cmd->exchange, sizeof cmd->exchange, "SHFE");
+  std::snprintf(cmd->contract, sizeof cmd->contract, "%s", contract);
+  std::snprintf(cmd->exchange, sizeof cmd->exchange, "%s", exchange);
   std::snprintf(cmd->orderRef, sizeof cmd->orderRef, "%s", orderRef);
   cmd->direction = direction;
+  cmd->offsetFlag = offsetFlag;
   cmd->price = price;
   cmd->volume = 1;
   return routeCommandToWorker(worker, *cmd, 10);
@@ -700,13 +704,37 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
   g_backend_shutting_down.store(0, std::memory_order_release);
 }
 
+// An option tick of the first trading day, as the replay would deliver it.
+CThostFtdcDepthMarketDataField optionTick(const std::string& day, double bid, double ask, int volume) {
+  CThostFtdcDepthMarketDataField t{};
+  std::snprintf(t.InstrumentID, sizeof t.InstrumentID, "m2409C3000");
+  std::snprintf(t.ExchangeID, sizeof t.ExchangeID, "DCE");
+  std::snprintf(t.TradingDay, sizeof t.TradingDay, "%s", day.c_str());
+  std::snprintf(t.ActionDay, sizeof t.ActionDay, "%s", day.c_str());
+  std::snprintf(t.UpdateTime, sizeof t.UpdateTime, "14:00:00");
+  t.LastPrice = t.PreSettlementPrice = (bid + ask) / 2;
+  t.UpperLimitPrice = 200;
+  t.LowerLimitPrice = 1;
+  t.BidPrice1 = bid;
+  t.AskPrice1 = ask;
+  t.BidVolume1 = t.AskVolume1 = 50;
+  t.Volume = volume;
+  t.BidPrice2 = t.BidPrice3 = t.BidPrice4 = t.BidPrice5 = 1.7976931348623157e308;
+  t.AskPrice2 = t.AskPrice3 = t.AskPrice4 = t.AskPrice5 = 1.7976931348623157e308;
+  return t;
+}
+
 // Two settlements while the worker looks the other way (on its own run loop, as at full replay
-// speed): each settled day gets its one notice naming it and the day after, with the balance it
-// settled at; the books taken over hold the lot once (the settled day's trades are not booked
-// again) and every day figure starts from zero, so 可用 is the counter's.
+// speed), after a day with a future bought and an option bought and sold: each settled day gets its
+// one notice naming it and the day after, with the balance it settled at; the books taken over hold
+// the future's lot once (the settled day's trades are not booked again) and every day figure
+// (fees, close profits of futures and options, premiums paid and received) starts from zero, so
+// 动态权益 and 可用 are the counter's.
 TEST(CtpWorkerPaperEndToEnd, TraderDayEachSettlementIsToldOnceAndTheBooksStartTheNextDayFromZero) {
   TestDir root;
   paper_backend::layOutRoot(root.path(), "worker-day");
+  std::ofstream(root.path() / "data" / "instrument_list_0.csv", std::ios::app)
+      << "m2409C3000,m_o,m2409,1,3000.0000,2145801600,10.00,DCE,0.5,0.1,0.1\n";
   WorkingDirectory cwd(root.path());
   paper_backend::useFastSettings("worker-day-passphrase");
   ASSERT_TRUE(createFixedObjectPools());
@@ -725,9 +753,28 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayEachSettlementIsToldOnceAndTheBooksStartTh
   ASSERT_NE(replay, nullptr);
   ASSERT_TRUE(pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
 
-  ASSERT_EQ(orderCommand(*worker, 302, 0, 3480).result, 0);
-  ASSERT_TRUE(pollFor([&] { return drain.any([](const EventDrain::Seen& s) { return s.type == 3; }); }));
   const std::string day1 = paperCTP::currentTradingDay();
+  auto tradesOf = [&](const char* contract) {
+    int n = 0;
+    for (const auto& s : drain.copy()) n += s.type == 3 && std::strcmp(s.trade.InstrumentID, contract) == 0;
+    return n;
+  };
+  ASSERT_EQ(orderCommand(*worker, 302, 0, 3480).result, 0);
+  ASSERT_TRUE(pollFor([&] { return tradesOf("rb2410") == 1; }));
+  paperCTP::deliverTickToTraders(optionTick(day1, 83.5, 84, 100));
+  const QKResponse optionBuy = orderCommand(*worker, 302, 0, 84, "", "m2409C3000", "DCE", 0);
+  ASSERT_EQ(optionBuy.result, 0) << optionBuy.message;
+  ASSERT_TRUE(pollFor([&] { return tradesOf("m2409C3000") == 1; }));
+  paperCTP::deliverTickToTraders(optionTick(day1, 82.5, 83, 200));
+  const QKResponse optionSell = orderCommand(*worker, 302, 1, 82.5, "", "m2409C3000", "DCE", 1);
+  ASSERT_EQ(optionSell.result, 0) << optionSell.message;
+  ASSERT_TRUE(pollFor([&] { return tradesOf("m2409C3000") == 2; }));
+  const double optionCloseProfitOfDay1 = onWorkerThread(*worker, [&] {
+    AccountLedger* l = worker->account()->ledger();
+    std::lock_guard<std::recursive_mutex> lock(l->mutex());
+    return l->m_optionCloseProfit;
+  });
+  EXPECT_NEAR(optionCloseProfitOfDay1, -15, 1e-9) << "bought at 84, sold at 82.5, 10 a point";
   const std::string day2 = paperCTP::nextWeekdayAfter(day1);
   const std::string day3 = paperCTP::nextWeekdayAfter(day2);
   onWorkerThread(*worker, [&] {
