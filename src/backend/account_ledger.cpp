@@ -117,6 +117,17 @@ void AccountLedger::seedFunds(const QKBalanceUpdate& b) {
   recomputeEquity();
 }
 
+bool AccountLedger::takeBrokerFrozen(double frozenMargin, double frozenCash, double frozenCommission) {
+  std::lock_guard<std::recursive_mutex> lk(m_mutex);
+  const bool moved = std::fabs(m_frozenMargin - frozenMargin) >= 0.01 || std::fabs(m_frozenCash - frozenCash) >= 0.01 ||
+                     std::fabs(m_frozenCommission - frozenCommission) >= 0.01;
+  m_frozenMargin = frozenMargin;
+  m_frozenCash = frozenCash;
+  m_frozenCommission = frozenCommission;
+  recomputeEquity();
+  return moved;
+}
+
 ContractTradeInfo* AccountLedger::findContract(const char* accountId, const char* code) const {
   if (!m_contractsBound || accountId == nullptr || code == nullptr || *code == '\0') return nullptr;
   FIX_STRING_OBJECT_POOL_MAP* table = findAccountContractTable(accountId);

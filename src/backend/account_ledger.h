@@ -98,6 +98,9 @@ class AccountLedger {
   // Mark-to-market refresh: marks every lot, takes over the four totals and recomputes the equity.
   void refreshMarks();
   void exportSnapshot(QKBalanceUpdate& record) const;
+  // The broker's frozen margin, premium and fees of its working orders, as its funds tell them now;
+  // true when they differ from the books' by a cent or more.
+  bool takeBrokerFrozen(double frozenMargin, double frozenCash, double frozenCommission);
   // A line for the trader in the account log (UTF-8 format and arguments).
   void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // A diagnostic line (lot matching, margin upkeep) for the diagnostic log only (UTF-8).

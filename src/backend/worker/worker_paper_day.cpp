@@ -177,6 +177,7 @@ void CTPAccountWorker::takePaperSettlementAnswers() {
   updates.reserve(positions.size());
   for (const QKPositionData& p : positions) updates.push_back(positionUpdateFromBroker(p));
   ledger->init(ledgerFundsOf(funds), statement, updates, trades);
+  ++frozenFunds_->booksTaken;  // a frozen-funds answer asked before is of the old day
   ledger->rebuildMargin();
   ledger->recomputeEquity();
   fundsBaseline_ = funds;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -704,6 +705,48 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
   g_backend_shutting_down.store(0, std::memory_order_release);
 }
 
+// The paper account of a fresh root logged in with its CTPAccountWorker and the replay day played
+// through (`moreContracts`: rows added to the root's contract list first); the back end goes down
+// with it, however the test leaves.
+struct LoggedInPaperWorker {
+  static std::filesystem::path laidOut(TestDir& root, const std::string& nodeId, const std::string& moreContracts) {
+    paper_backend::layOutRoot(root.path(), nodeId);
+    std::ofstream(root.path() / "data" / "instrument_list_0.csv", std::ios::app) << moreContracts;
+    return root.path();
+  }
+  LoggedInPaperWorker(TestDir& root, const std::string& nodeId, const std::string& moreContracts = "")
+      : cwd(laidOut(root, nodeId, moreContracts)) {
+    paper_backend::useFastSettings((nodeId + "-passphrase").c_str());
+    if (!createFixedObjectPools()) return;
+    bootstrap((root.path() / "db" / "tamsilk.db").string());
+    if (!backendBooted()) return;
+    installAccountWorkerServices(paper_backend::replayStartServices());
+    installCtpAccountWorkerFactory();
+    if (lifecycle(120).result != 0 || !pollFor([] { return getAccountRunState(kPaperAccountId) == 2; })) return;
+    joinFinishedLoginThreadsForTest();
+    worker = runningWorker();
+    const auto link = marketDataLink(4);
+    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
+    replayed = replay != nullptr && pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; });
+  }
+  ~LoggedInPaperWorker() {
+    if (backendBooted()) {
+      EXPECT_EQ(lifecycle(121).result, 0);
+      backendShutdown();
+    }
+    installAccountWorkerServices({});
+    resetAccountLifecycleForTest();
+    resetMdPolicyForTest();
+    resetBackendConfigForTest();
+    g_backend_shutting_down.store(0, std::memory_order_release);
+  }
+  bool up() const { return worker != nullptr && replayed; }
+
+  WorkingDirectory cwd;
+  CTPAccountWorker* worker = nullptr;
+  bool replayed = false;
+};
+
 // An option tick of the first trading day, as the replay would deliver it.
 CThostFtdcDepthMarketDataField optionTick(const std::string& day, double bid, double ask, int volume) {
   CThostFtdcDepthMarketDataField t{};
@@ -732,26 +775,10 @@ CThostFtdcDepthMarketDataField optionTick(const std::string& day, double bid, do
 // 动态权益 and 可用 are the counter's.
 TEST(CtpWorkerPaperEndToEnd, TraderDayEachSettlementIsToldOnceAndTheBooksStartTheNextDayFromZero) {
   TestDir root;
-  paper_backend::layOutRoot(root.path(), "worker-day");
-  std::ofstream(root.path() / "data" / "instrument_list_0.csv", std::ios::app)
-      << "m2409C3000,m_o,m2409,1,3000.0000,2145801600,10.00,DCE,0.5,0.1,0.1\n";
-  WorkingDirectory cwd(root.path());
-  paper_backend::useFastSettings("worker-day-passphrase");
-  ASSERT_TRUE(createFixedObjectPools());
-  bootstrap((root.path() / "db" / "tamsilk.db").string());
-  ASSERT_TRUE(backendBooted());
-  installAccountWorkerServices(paper_backend::replayStartServices());
-  installCtpAccountWorkerFactory();
-  ASSERT_EQ(lifecycle(120).result, 0);
-  ASSERT_TRUE(pollFor([] { return getAccountRunState(kPaperAccountId) == 2; }));
-  joinFinishedLoginThreadsForTest();
-  CTPAccountWorker* worker = runningWorker();
-  ASSERT_NE(worker, nullptr);
+  LoggedInPaperWorker session(root, "worker-day", "m2409C3000,m_o,m2409,1,3000.0000,2145801600,10.00,DCE,0.5,0.1,0.1\n");
+  ASSERT_TRUE(session.up());
+  CTPAccountWorker* worker = session.worker;
   EventDrain drain(worker);
-  const auto link = marketDataLink(4);
-  auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
-  ASSERT_NE(replay, nullptr);
-  ASSERT_TRUE(pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; }));
 
   const std::string day1 = paperCTP::currentTradingDay();
   auto tradesOf = [&](const char* contract) {
@@ -804,13 +831,14 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayEachSettlementIsToldOnceAndTheBooksStartTh
   EXPECT_EQ(told, 2) << "one notice per settled day";
   EXPECT_EQ(notices(day1), 1);
   struct Books {
-    double longLots, commission, closeProfit, optionCloseProfit, premiumIn, premiumOut, preBalance, available, dynamicEquity;
+    double longLots, commission, closeProfit, optionCloseProfit, premiumIn, premiumOut, preBalance, available, dynamicEquity,
+        positionProfit;
   };
   const Books books = onWorkerThread(*worker, [&] {
     AccountLedger* l = worker->account()->ledger();
     std::lock_guard<std::recursive_mutex> lock(l->mutex());
     return Books{l->openVolume("rb2410", +1), l->m_commission, l->m_closeProfit, l->m_optionCloseProfit, l->m_premiumIn,
-                 l->m_premiumOut, l->m_preBalance, l->m_available, l->m_dynamicEquity};
+                 l->m_premiumOut, l->m_preBalance, l->m_available, l->m_dynamicEquity, l->m_positionProfit};
   });
   EXPECT_EQ(books.longLots, 1) << "the lot bought on the first day, once";
   EXPECT_EQ(books.commission, 0);
@@ -819,8 +847,10 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayEachSettlementIsToldOnceAndTheBooksStartTh
   EXPECT_EQ(books.premiumIn, 0);
   EXPECT_EQ(books.premiumOut, 0);
   EXPECT_NEAR(books.preBalance, counter->PreBalance, 0.005);
-  EXPECT_NEAR(books.available, counter->Available, 0.005);
-  EXPECT_NEAR(books.dynamicEquity, counter->Balance, 0.005);
+  // Apart from the marks (the books mark at the back end's last tick, which an earlier test of this
+  // process may have left), 动态权益 and 可用 are the counter's.
+  EXPECT_NEAR(books.available - books.positionProfit, counter->Available - counter->PositionProfit, 0.005);
+  EXPECT_NEAR(books.dynamicEquity - books.positionProfit, counter->Balance - counter->PositionProfit, 0.005);
   char balance[32];
   std::snprintf(balance, sizeof balance, "%.2f", counter->PreBalance);
   EXPECT_TRUE(drain.any([&](const EventDrain::Seen& s) {
@@ -828,13 +858,48 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayEachSettlementIsToldOnceAndTheBooksStartTh
   })) << "the notice of the last settled day tells the balance it settled at";
 
   drain.detach();
-  EXPECT_EQ(lifecycle(121).result, 0);
-  backendShutdown();
-  installAccountWorkerServices({});
-  resetAccountLifecycleForTest();
-  resetMdPolicyForTest();
-  resetBackendConfigForTest();
-  g_backend_shutting_down.store(0, std::memory_order_release);
+}
+
+// A resting buy to open: the books hold back the margin the counter freezes for it, and give it back
+// when the order is cancelled, so 可用 is the counter's while the order works and after it ends.
+TEST(CtpWorkerPaperEndToEnd, TraderDayTheBooksFreezeWhatTheCounterFreezesForAWorkingOrder) {
+  TestDir root;
+  LoggedInPaperWorker session(root, "worker-frozen");
+  ASSERT_TRUE(session.up());
+  CTPAccountWorker* worker = session.worker;
+  EventDrain drain(worker);
+
+  struct Frozen {
+    double margin, cash, available;
+  };
+  auto books = [&] {
+    return onWorkerThread(*worker, [&] {
+      AccountLedger* l = worker->account()->ledger();
+      std::lock_guard<std::recursive_mutex> lock(l->mutex());
+      return Frozen{l->m_frozenMargin, l->m_frozenCash, l->m_available};
+    });
+  };
+  // The books and the counter agree on the frozen margin and premium and on the available funds.
+  // (The counter is asked once the books have moved: asking it in a loop would hold up the books'
+  // own questions on the account's query thread.)
+  auto agree = [&](const char* what) {
+    const std::optional<QKAccountData> counter = worker->queryThread()->queryTradingAccount();
+    ASSERT_TRUE(counter.has_value());
+    const Frozen f = books();
+    EXPECT_NEAR(f.margin, counter->FrozenMargin, 0.005) << what;
+    EXPECT_NEAR(f.cash, counter->FrozenCash, 0.005) << what;
+    EXPECT_NEAR(f.available, counter->Available, 0.005) << what;
+  };
+  agree("before the order");
+  const QKResponse resting = orderCommand(*worker, 302, 0, 3400);
+  ASSERT_EQ(resting.result, 0) << resting.message;
+  EXPECT_TRUE(pollFor([&] { return books().margin > 0; }, 20s)) << "the resting buy's margin is frozen in the books too";
+  agree("while the buy rests");
+  ASSERT_EQ(orderCommand(*worker, 301, 0, 0, referenceOf(resting).c_str()).result, 0);
+  EXPECT_TRUE(pollFor([&] { return books().margin == 0; }, 20s)) << "the cancel gives it back: " << books().margin;
+  agree("after the cancel");
+
+  drain.detach();
 }
 
 }  // namespace
