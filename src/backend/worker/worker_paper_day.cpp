@@ -192,7 +192,8 @@ void CTPAccountWorker::takePaperSettlementAnswers() {
   const std::string name = account_->account_name[0] != '\0' ? std::string(acpToUtf8(account_->account_name)) : account_->id;
   d.tradingDay = newDay;
   for (const paperCTP::SettlementCommitted& s : settled) {
-    const auto balance = s.balances.find(account_->id);
+    // The counter keeps the funds under the investor the account logs in as.
+    const auto balance = s.balances.find(account_->investor_id[0] != '\0' ? account_->investor_id : account_->id);
     // Each simulated account settles on its own: its notice names it, so that two accounts logged in
     // side by side do not tell two balances for one day.
     char text[384];

@@ -747,17 +747,18 @@ struct LoggedInPaperWorker {
   bool replayed = false;
 };
 
-// An option tick of the first trading day, as the replay would deliver it.
-CThostFtdcDepthMarketDataField optionTick(const std::string& day, double bid, double ask, int volume) {
+// A tick of a contract on a trading day, as the replay would deliver it.
+CThostFtdcDepthMarketDataField dayTick(const char* contract, const char* exchange, const std::string& day, double bid,
+                                       double ask, int volume) {
   CThostFtdcDepthMarketDataField t{};
-  std::snprintf(t.InstrumentID, sizeof t.InstrumentID, "m2409C3000");
-  std::snprintf(t.ExchangeID, sizeof t.ExchangeID, "DCE");
+  std::snprintf(t.InstrumentID, sizeof t.InstrumentID, "%s", contract);
+  std::snprintf(t.ExchangeID, sizeof t.ExchangeID, "%s", exchange);
   std::snprintf(t.TradingDay, sizeof t.TradingDay, "%s", day.c_str());
   std::snprintf(t.ActionDay, sizeof t.ActionDay, "%s", day.c_str());
   std::snprintf(t.UpdateTime, sizeof t.UpdateTime, "14:00:00");
   t.LastPrice = t.PreSettlementPrice = (bid + ask) / 2;
-  t.UpperLimitPrice = 200;
-  t.LowerLimitPrice = 1;
+  t.UpperLimitPrice = ask * 1.5;
+  t.LowerLimitPrice = bid / 2;
   t.BidPrice1 = bid;
   t.AskPrice1 = ask;
   t.BidVolume1 = t.AskVolume1 = 50;
@@ -788,11 +789,11 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayEachSettlementIsToldOnceAndTheBooksStartTh
   };
   ASSERT_EQ(orderCommand(*worker, 302, 0, 3480).result, 0);
   ASSERT_TRUE(pollFor([&] { return tradesOf("rb2410") == 1; }));
-  paperCTP::deliverTickToTraders(optionTick(day1, 83.5, 84, 100));
+  paperCTP::deliverTickToTraders(dayTick("m2409C3000", "DCE", day1, 83.5, 84, 100));
   const QKResponse optionBuy = orderCommand(*worker, 302, 0, 84, "", "m2409C3000", "DCE", 0);
   ASSERT_EQ(optionBuy.result, 0) << optionBuy.message;
   ASSERT_TRUE(pollFor([&] { return tradesOf("m2409C3000") == 1; }));
-  paperCTP::deliverTickToTraders(optionTick(day1, 82.5, 83, 200));
+  paperCTP::deliverTickToTraders(dayTick("m2409C3000", "DCE", day1, 82.5, 83, 200));
   const QKResponse optionSell = orderCommand(*worker, 302, 1, 82.5, "", "m2409C3000", "DCE", 1);
   ASSERT_EQ(optionSell.result, 0) << optionSell.message;
   ASSERT_TRUE(pollFor([&] { return tradesOf("m2409C3000") == 2; }));
@@ -804,9 +805,15 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayEachSettlementIsToldOnceAndTheBooksStartTh
   EXPECT_NEAR(optionCloseProfitOfDay1, -15, 1e-9) << "bought at 84, sold at 82.5, 10 a point";
   const std::string day2 = paperCTP::nextWeekdayAfter(day1);
   const std::string day3 = paperCTP::nextWeekdayAfter(day2);
+  // The first day's balance as the counter settled it; the second day moves the future's price.
+  double settled1 = 0;
   onWorkerThread(*worker, [&] {
     std::lock_guard<std::mutex> lock(paperCTP::tradingDayChangeMutex());
     EXPECT_TRUE(paperCTP::SettlementRun(paperCTP::paperStore()).run(day1, day2).ok);
+    std::vector<paperCTP::SqlRow> rows;
+    EXPECT_TRUE(paperCTP::paperStore().Select("SELECT PreBalance FROM 'CThostFtdcTradingAccountField';", rows));
+    if (!rows.empty()) settled1 = std::atof(rows.front()["PreBalance"].c_str());
+    paperCTP::deliverTickToTraders(dayTick("rb2410", "SHFE", day2, 3529, 3531, 900000));
     EXPECT_TRUE(paperCTP::SettlementRun(paperCTP::paperStore()).run(day2, day3).ok);
   });
   auto notices = [&](const std::string& settled) {
@@ -856,6 +863,12 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayEachSettlementIsToldOnceAndTheBooksStartTh
   EXPECT_TRUE(drain.any([&](const EventDrain::Seen& s) {
     return s.logText.find("进入交易日 " + day3) != std::string::npos && s.logText.find(balance) != std::string::npos;
   })) << "the notice of the last settled day tells the balance it settled at";
+  char balance1[32];
+  std::snprintf(balance1, sizeof balance1, "%.2f", settled1);
+  EXPECT_NE(settled1, counter->PreBalance) << "the second day moved the balance";
+  EXPECT_TRUE(drain.any([&](const EventDrain::Seen& s) {
+    return s.logText.find("进入交易日 " + day2) != std::string::npos && s.logText.find(balance1) != std::string::npos;
+  })) << "the first day's notice tells the balance the first day settled at, " << balance1;
 
   drain.detach();
 }
