@@ -117,6 +117,17 @@ void AccountLedger::seedFunds(const QKBalanceUpdate& b) {
   recomputeEquity();
 }
 
+bool AccountLedger::takeBrokerFrozen(double frozenMargin, double frozenCash, double frozenCommission) {
+  std::lock_guard<std::recursive_mutex> lk(m_mutex);
+  const bool moved = std::fabs(m_frozenMargin - frozenMargin) >= 0.01 || std::fabs(m_frozenCash - frozenCash) >= 0.01 ||
+                     std::fabs(m_frozenCommission - frozenCommission) >= 0.01;
+  m_frozenMargin = frozenMargin;
+  m_frozenCash = frozenCash;
+  m_frozenCommission = frozenCommission;
+  recomputeEquity();
+  return moved;
+}
+
 ContractTradeInfo* AccountLedger::findContract(const char* accountId, const char* code) const {
   if (!m_contractsBound || accountId == nullptr || code == nullptr || *code == '\0') return nullptr;
   FIX_STRING_OBJECT_POOL_MAP* table = findAccountContractTable(accountId);
@@ -240,6 +251,59 @@ double AccountLedger::matchTrade(const QKTradeData& trade, ContractTradeInfo* in
 
 // ---- booking ---------------------------------------------------------------------------------
 
+namespace {
+
+bool commissionRatesKnown(const ContractTradeInfo& c) {
+  return c.openRatioByMoney != 0 || c.openRatioByVolume != 0 || c.closeRatioByMoney != 0 || c.closeRatioByVolume != 0 ||
+         c.closeTodayRatioByMoney != 0 || c.closeTodayRatioByVolume != 0;
+}
+
+}  // namespace
+
+double AccountLedger::feeOf(const FeeBasis& b, const ContractTradeInfo& info) const {
+  const double v = b.volume, turnover = b.turnover;
+  const int t = b.closedToday, y = b.closedYesterday;
+  const bool open = b.offsetFlag == 0;
+  const int kind = accountKind();
+  if (kind == 0 || kind == 1 || kind == 2 || kind == 4) {
+    if (open) return turnover * info.openRatioByMoney + v * info.openRatioByVolume;
+    if (t != 0 || y != 0) {
+      const double unit = v > 0 ? turnover / v : 0.0;
+      return y * unit * info.closeRatioByMoney + y * info.closeRatioByVolume + t * unit * info.closeTodayRatioByMoney +
+             t * info.closeTodayRatioByVolume;
+    }
+    if (b.offsetFlag == 2) return v * info.closeTodayRatioByVolume + turnover * info.closeTodayRatioByMoney;
+    return v * info.closeRatioByVolume + turnover * info.closeRatioByMoney;
+  }
+  if (kind == 3) {
+    if (open && b.direction == 1) return 0;  // a sell to open of a stock option costs nothing
+    if (open) return v * info.openRatioByVolume + turnover * info.openRatioByMoney;
+    if (b.offsetFlag == 2) return v * info.closeTodayRatioByVolume + turnover * info.closeTodayRatioByMoney;
+    return v * info.closeRatioByVolume + turnover * info.closeRatioByMoney;
+  }
+  return 0;
+}
+
+void AccountLedger::chargeFeesAwaitingRates(const ContractTradeInfo& info) {
+  std::lock_guard<std::recursive_mutex> lk(m_mutex);
+  auto it = m_feesAwaitingRates.find(info.contract);
+  if (it == m_feesAwaitingRates.end() || !commissionRatesKnown(info)) return;
+  double fees = 0;
+  for (const FeeBasis& b : it->second) fees += feeOf(b, info);
+  const int trades = static_cast<int>(it->second.size());
+  m_feesAwaitingRates.erase(it);
+  m_commission += fees;
+  recomputeEquity();
+  log("[资金] %s 手续费率已查到, 补记此前 %d 笔成交的手续费 %.2f | 累计手续费=%.2f 可用=%.2f", info.contract, trades, fees, m_commission,
+      m_available);
+}
+
+int AccountLedger::feesAwaitingRates(const char* contract) const {
+  std::lock_guard<std::recursive_mutex> lk(m_mutex);
+  auto it = m_feesAwaitingRates.find(contract);
+  return it == m_feesAwaitingRates.end() ? 0 : static_cast<int>(it->second.size());
+}
+
 void AccountLedger::bookTrade(const QKTradeData& trade, ContractTradeInfo* info, int* closedToday,
                               int* closedYesterday) {
   int localT = 0, localY = 0;
@@ -256,31 +320,18 @@ void AccountLedger::bookTrade(const QKTradeData& trade, ContractTradeInfo* info,
   const double profit = matchTrade(trade, info, tp, yp);
   const int t = *tp, y = *yp;
 
-  double fee = 0;
-  const int kind = accountKind();
-  const bool open = trade.offsetFlag == 0;
-  if (kind == 0 || kind == 1 || kind == 2 || kind == 4) {
-    if (open) {
-      fee = turnover * info->openRatioByMoney + v * info->openRatioByVolume;
-    } else if (t != 0 || y != 0) {
-      const double unit = v > 0 ? turnover / v : 0.0;
-      fee = y * unit * info->closeRatioByMoney + y * info->closeRatioByVolume +
-            t * unit * info->closeTodayRatioByMoney + t * info->closeTodayRatioByVolume;
-    } else if (trade.offsetFlag == 2) {
-      fee = v * info->closeTodayRatioByVolume + turnover * info->closeTodayRatioByMoney;
-    } else {
-      fee = v * info->closeRatioByVolume + turnover * info->closeRatioByMoney;
-    }
-  } else if (kind == 3) {
-    if (open && trade.direction == 1) {
-      fee = 0;  // a sell to open of a stock option costs nothing
-    } else if (open) {
-      fee = v * info->openRatioByVolume + turnover * info->openRatioByMoney;
-    } else if (trade.offsetFlag == 2) {
-      fee = v * info->closeTodayRatioByVolume + turnover * info->closeTodayRatioByMoney;
-    } else {
-      fee = v * info->closeRatioByVolume + turnover * info->closeRatioByMoney;
-    }
+  FeeBasis basis;
+  basis.volume = v;
+  basis.turnover = turnover;
+  basis.direction = trade.direction;
+  basis.offsetFlag = trade.offsetFlag;
+  basis.closedToday = t;
+  basis.closedYesterday = y;
+  const double fee = feeOf(basis, *info);
+  if (!commissionRatesKnown(*info)) {
+    // Not booked at 0 in silence: the fee is charged once the contract's rates come in.
+    m_feesAwaitingRates[trade.InstrumentID].push_back(basis);
+    log("[资金][告警] %s 手续费率尚未查到, 本笔手续费暂记0, 查到费率后补记", trade.InstrumentID);
   }
 
   if (info->isOption) {

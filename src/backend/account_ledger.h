@@ -99,6 +99,9 @@ class AccountLedger {
   // Mark-to-market refresh: marks every lot, takes over the four totals and recomputes the equity.
   void refreshMarks();
   void exportSnapshot(QKBalanceUpdate& record) const;
+  // The broker's frozen margin, premium and fees of its working orders, as its funds tell them now;
+  // true when they differ from the books' by a cent or more.
+  bool takeBrokerFrozen(double frozenMargin, double frozenCash, double frozenCommission);
   // A line for the trader in the account log (UTF-8 format and arguments).
   void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // A diagnostic line (lot matching, margin upkeep) for the diagnostic log only (UTF-8).
@@ -114,6 +117,11 @@ class AccountLedger {
   void recomputeGroupMargin(int h);
   void rebuildMargin();
   void clearLots();
+  // The contract's commission rates became known: the fees of its trades booked while they were
+  // unknown are charged now, and the trader's log tells how much.
+  void chargeFeesAwaitingRates(const ContractTradeInfo& info);
+  // Trades of the contract whose fee waits for its commission rates.
+  int feesAwaitingRates(const char* contract) const;
   void logFifoSnapshot(const char* code);
   void recomputeEquity();
 
@@ -156,6 +164,15 @@ class AccountLedger {
  private:
   // One line formatted once, for the trader's account log and/or the diagnostic log.
   void writeLine(bool toTrader, bool toDiagnostics, const char* format, va_list ap);
+  // What a trade's fee is priced from: its lots, turnover, offset and the lots it closed of today's
+  // and of older positions.
+  struct FeeBasis {
+    double volume = 0, turnover = 0;
+    int direction = 0, offsetFlag = 0, closedToday = 0, closedYesterday = 0;
+  };
+  double feeOf(const FeeBasis& basis, const ContractTradeInfo& info) const;
+  std::map<std::string, std::vector<FeeBasis>> m_feesAwaitingRates;
+
   int accountKind() const noexcept;
   void markLot(const LedgerLot& lot, double* futuresFloat, double* optionFloat, double* longValue,
                double* shortValue);

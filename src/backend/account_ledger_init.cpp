@@ -212,6 +212,7 @@ void AccountLedger::init(const QKBalanceUpdate& funds, const std::string& statem
   m_frozenCommission = funds.frozenCommission;
   m_frozenCash = funds.frozenCash;
   m_premiumIn = m_premiumOut = m_cashIn = 0;
+  m_feesAwaitingRates.clear();  // the broker's funds hold the fees charged so far
 
   for (const QKTradeData& t : trades) {
     const std::string code = fieldText(t.InstrumentID, sizeof t.InstrumentID);

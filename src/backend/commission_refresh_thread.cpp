@@ -169,6 +169,14 @@ void CommissionRefreshThread::run() {
         // A retry is routine: the diagnostic log's.
         debugLine("[CommissionRefreshThread] query failed contract=%s fail#%d, %llds后重试\n", code.c_str(), failures,
                   static_cast<long long>(delay));
+        // The trader hears of a contract's refusal once; the retries after it go to the debug output.
+        if (log_ != nullptr && failures == 1) {
+          // The account log takes lines in the system code page.
+          char line[384];
+          std::snprintf(line, sizeof line, "%s 合约%s的手续费率查询被拒, %lld秒后重试; 查到之前其成交的手续费暂记0, 查到后补记",
+                        nowBeijingText(), code.c_str(), static_cast<long long>(delay));
+          log_->appendLine(utf8ToAcp(line));
+        }
         continue;
       }
       refreshed_.fetch_add(1);
@@ -236,6 +244,7 @@ bool CommissionRefreshThread::refreshOne(const std::string& code) {
     if (ledger != nullptr) lock = std::unique_lock<std::recursive_mutex>(ledger->mutex());
     // The worker reads them without a lock while it values and books its strategies.
     setCommissionRatios(*info, ratios);
+    if (ledger != nullptr) ledger->chargeFeesAwaitingRates(*info);
   }
   // The rates as the broker gave them, for the diagnostic log.
   TracePrintUtf8("%s [COMMISSION] ok contract=%s isOption=%d openM=%f openV=%f closeM=%f closeV=%f closeTodayM=%f "

@@ -120,6 +120,7 @@ void LocalCallbackQueue::dispatch(CallbackMessage& m) {
       case CallbackKind::OnRspQryInvestor: spi->OnRspQryInvestor(recordOf<CThostFtdcInvestorField>(m), info, id, last); break;
       case CallbackKind::OnRspQryInstrumentMarginRate: spi->OnRspQryInstrumentMarginRate(recordOf<CThostFtdcInstrumentMarginRateField>(m), info, id, last); break;
       case CallbackKind::OnRspQryInstrumentCommissionRate: spi->OnRspQryInstrumentCommissionRate(recordOf<CThostFtdcInstrumentCommissionRateField>(m), info, id, last); break;
+      case CallbackKind::OnRspQryOptionInstrCommRate: spi->OnRspQryOptionInstrCommRate(recordOf<CThostFtdcOptionInstrCommRateField>(m), info, id, last); break;
       case CallbackKind::OnRspQryExchange: spi->OnRspQryExchange(recordOf<CThostFtdcExchangeField>(m), info, id, last); break;
       case CallbackKind::OnRspQryProduct: spi->OnRspQryProduct(recordOf<CThostFtdcProductField>(m), info, id, last); break;
       case CallbackKind::OnRspQryInstrument: spi->OnRspQryInstrument(recordOf<CThostFtdcInstrumentField>(m), info, id, last); break;

@@ -49,6 +49,7 @@ enum class CallbackKind : uint8_t {
   OnRspQryInvestor,
   OnRspQryInstrumentMarginRate,
   OnRspQryInstrumentCommissionRate,
+  OnRspQryOptionInstrCommRate,
   OnRspQryExchange,
   OnRspQryProduct,
   OnRspQryInstrument,
@@ -74,7 +75,8 @@ using CallbackRecord =
                  CThostFtdcInvestorField, CThostFtdcInstrumentMarginRateField,
                  CThostFtdcInstrumentCommissionRateField, CThostFtdcExchangeField, CThostFtdcProductField,
                  CThostFtdcInstrumentField, CThostFtdcDepthMarketDataField, CThostFtdcSettlementInfoField,
-                 CThostFtdcInvestorPositionDetailField, CThostFtdcNoticeField, CThostFtdcTradingNoticeField>;
+                 CThostFtdcInvestorPositionDetailField, CThostFtdcNoticeField, CThostFtdcTradingNoticeField,
+                 CThostFtdcOptionInstrCommRateField>;
 
 // One queued callback: its kind, the record (monostate when the callback gets a null record), the
 // response information, the request id and the last-answer flag, as the callback takes them.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iostream>
 
@@ -434,15 +435,29 @@ std::atomic<uint64_t> settlementCounter{0};
 std::atomic<uint64_t> freshBooksCounter{0};
 std::mutex settledDayMutex;
 std::string settledDay;  // guarded by settledDayMutex
+std::deque<SettlementCommitted> settledHistory;  // guarded by settledDayMutex
 }  // namespace
 
 uint64_t settlementsCommitted() { return settlementCounter.load(std::memory_order_acquire); }
-void countSettlementCommitted(const std::string& day) {
-  {
-    std::lock_guard<std::mutex> lock(settledDayMutex);
-    settledDay = day;
-  }
+void countSettlementCommitted(const std::string& day, const std::string& nextDay, std::map<std::string, double> balances) {
+  // The record is in the history before the count tells of it: a reader that sees the number finds it.
+  std::lock_guard<std::mutex> lock(settledDayMutex);
+  settledDay = day;
+  SettlementCommitted record;
+  record.number = settlementCounter.load(std::memory_order_acquire) + 1;
+  record.tradingDay = day;
+  record.nextTradingDay = nextDay;
+  record.balances = std::move(balances);
+  settledHistory.push_back(std::move(record));
+  while (settledHistory.size() > kSettlementsKept) settledHistory.pop_front();
   settlementCounter.fetch_add(1, std::memory_order_acq_rel);
+}
+std::vector<SettlementCommitted> settlementsCommittedAfter(uint64_t after) {
+  std::lock_guard<std::mutex> lock(settledDayMutex);
+  std::vector<SettlementCommitted> out;
+  for (const auto& s : settledHistory)
+    if (s.number > after) out.push_back(s);
+  return out;
 }
 std::string lastSettledTradingDay() {
   std::lock_guard<std::mutex> lock(settledDayMutex);

@@ -122,9 +122,21 @@ void unregisterTraderApi(const CPaperTraderApi* api);
 // back-test (a fresh start of the simulated books).
 uint64_t settlementsCommitted();
 // `settledDay`: the trading day the settlement closed, told by lastSettledTradingDay() (empty before
-// the first one).
-void countSettlementCommitted(const std::string& settledDay);
+// the first one); `nextDay` the day it opened; `balances` each account's settled balance by AccountID.
+void countSettlementCommitted(const std::string& settledDay, const std::string& nextDay = {},
+                              std::map<std::string, double> balances = {});
 std::string lastSettledTradingDay();
+// One committed settlement as it was at its commit: its number (settlementsCommitted() right after
+// it), the day it closed, the day it opened and each account's settled balance.
+struct SettlementCommitted {
+  uint64_t number = 0;
+  std::string tradingDay;
+  std::string nextTradingDay;
+  std::map<std::string, double> balances;
+};
+// The settlements numbered after `after`, oldest first; only the most recent kSettlementsKept are kept.
+constexpr std::size_t kSettlementsKept = 64;
+std::vector<SettlementCommitted> settlementsCommittedAfter(uint64_t after);
 uint64_t booksStartedAfresh();
 void countBooksStartedAfresh();
 

@@ -139,6 +139,34 @@ int CPaperTraderApi::ReqQryInstrumentCommissionRate(CThostFtdcQryInstrumentCommi
   return 0;
 }
 
+// An option's fees are charged from the same table as a future's (per lot and per turnover): the
+// answer gives those rates in the option record, one per instrument the query names.
+int CPaperTraderApi::ReqQryOptionInstrCommRate(CThostFtdcQryOptionInstrCommRateField* req, int requestId) {
+  if (!req || !loggedIn_.load()) return -1;
+  std::vector<CThostFtdcOptionInstrCommRateField> out;
+  {
+    std::lock_guard<std::mutex> g(positionsMutex_);
+    for (const auto& [id, r] : commissionRates_) {
+      if (!passes(req->ExchangeID, r.ExchangeID) || !passes(req->InstrumentID, r.InstrumentID)) continue;
+      CThostFtdcOptionInstrCommRateField o{};
+      copyText(o.InstrumentID, textOf(r.InstrumentID));
+      copyText(o.ExchangeID, textOf(r.ExchangeID));
+      copyText(o.BrokerID, brokerId_);
+      copyText(o.InvestorID, userId_);
+      o.InvestorRange = r.InvestorRange;
+      o.OpenRatioByMoney = r.OpenRatioByMoney;
+      o.OpenRatioByVolume = r.OpenRatioByVolume;
+      o.CloseRatioByMoney = r.CloseRatioByMoney;
+      o.CloseRatioByVolume = r.CloseRatioByVolume;
+      o.CloseTodayRatioByMoney = r.CloseTodayRatioByMoney;
+      o.CloseTodayRatioByVolume = r.CloseTodayRatioByVolume;
+      out.push_back(o);
+    }
+  }
+  answerList(CallbackKind::OnRspQryOptionInstrCommRate, out, requestId);
+  return 0;
+}
+
 int CPaperTraderApi::ReqQryExchange(CThostFtdcQryExchangeField* req, int requestId) {
   if (!req || !loggedIn_.load()) return -1;
   std::vector<CThostFtdcExchangeField> out;

@@ -151,7 +151,7 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   int ReqQryNotice(CThostFtdcQryNoticeField* req, int requestId) override;
   int ReqQrySettlementInfoConfirm(CThostFtdcQrySettlementInfoConfirmField* req, int requestId) override;
   int ReqQryOptionInstrTradeCost(CThostFtdcQryOptionInstrTradeCostField*, int) override { return -1; }
-  int ReqQryOptionInstrCommRate(CThostFtdcQryOptionInstrCommRateField*, int) override { return -1; }
+  int ReqQryOptionInstrCommRate(CThostFtdcQryOptionInstrCommRateField* req, int requestId) override;
   int ReqQryTradingNotice(CThostFtdcQryTradingNoticeField* req, int requestId) override;
   int ReqQryClassifiedInstrument(CThostFtdcQryClassifiedInstrumentField* req, int requestId) override;
 

@@ -346,6 +346,7 @@ SettlementOutcome SettlementRun::run(const std::string& T, const std::string& N)
   books.reserve(apis->size());
   for (const auto& api : *apis) books.push_back(api->holdBooks());
   bool committed = false;
+  std::map<std::string, double> settledBalances;  // by AccountID, as the statements state them
   {
     // Other threads' steps are held back first: one of them may wait for the day's lock.
     const auto quiet = store_.quiet();
@@ -362,8 +363,10 @@ SettlementOutcome SettlementRun::run(const std::string& T, const std::string& N)
             std::vector<CThostFtdcTradingAccountField> accounts;
             if (!selectAll(store_, PaperTable::TradingAccount, convertTradingAccountRow, accounts, error_))
               return false;
-            for (const auto& a : accounts)
+            for (const auto& a : accounts) {
               if (!writeSettlementStatement(a, T)) return false;
+              settledBalances[std::string(textOf(a.AccountID))] = a.Balance;
+            }
             probe("statements written");
             if (!rollOverToNextTradingDay(N)) return false;
             probe("rolled over");
@@ -390,7 +393,7 @@ SettlementOutcome SettlementRun::run(const std::string& T, const std::string& N)
   out.ok = true;
   out.nextTradingDay = N;
   out.accounts = accounts_;
-  countSettlementCommitted(T);
+  countSettlementCommitted(T, N, std::move(settledBalances));
   probe("reloaded");
   return out;
 }

@@ -1,5 +1,6 @@
 #include "paperctp/settlement_statement.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -154,9 +155,35 @@ bool convertAll(StatementContext& ctx, const std::vector<SqlRow>& rows, Convert 
   return convertStoredRows(rows, convert, out, ctx.error);
 }
 
-const std::string& exchangeText(const CThostFtdcInstrumentField& inst) { return exchangeShortName(textOf(inst.ExchangeID)); }
 std::string_view charText(const char& c) { return std::string_view(&c, 1); }
 std::string text(std::string_view v) { return std::string(v); }
+
+// What a statement row shows of its contract: the instrument's exchange, the product's name and the
+// contract multiplier when the reference tables know them, else what the row itself tells (its
+// exchange; the product id, or the contract code's letters, in place of the name; no multiplier).
+struct RowContract {
+  std::string exchange;
+  std::string product;
+  double multiplier = 0;  // 0: unknown, so no turnover and no average price
+};
+
+RowContract rowContract(const StatementReference& reference, std::string_view instrumentId, std::string_view rowExchange) {
+  RowContract c;
+  const CThostFtdcInstrumentField* inst = reference.instrument(instrumentId);
+  const CThostFtdcProductField* product = inst != nullptr ? reference.product(textOf(inst->ProductID)) : nullptr;
+  c.exchange = exchangeShortName(inst != nullptr ? textOf(inst->ExchangeID) : rowExchange);
+  if (product != nullptr && !textOf(product->ProductName).empty()) {
+    c.product = text(textOf(product->ProductName));
+  } else if (inst != nullptr && !textOf(inst->ProductID).empty()) {
+    c.product = text(textOf(inst->ProductID));
+  } else {
+    std::size_t letters = 0;
+    while (letters < instrumentId.size() && std::isalpha(static_cast<unsigned char>(instrumentId[letters]))) ++letters;
+    c.product = text(instrumentId.substr(0, letters > 0 ? letters : instrumentId.size()));
+  }
+  if (inst != nullptr) c.multiplier = inst->VolumeMultiple;
+  return c;
+}
 
 }  // namespace
 
@@ -203,15 +230,14 @@ StatementReference StatementReference::current() {
   return r;
 }
 
-bool StatementReference::find(std::string_view id, const CThostFtdcInstrumentField*& instrument,
-                              const CThostFtdcProductField*& product) const {
+const CThostFtdcInstrumentField* StatementReference::instrument(std::string_view id) const {
   auto i = instruments.find(id);
-  if (i == instruments.end()) return false;
-  auto p = products.find(textOf(i->second.ProductID));
-  if (p == products.end()) return false;
-  instrument = &i->second;
-  product = &p->second;
-  return true;
+  return i == instruments.end() ? nullptr : &i->second;
+}
+
+const CThostFtdcProductField* StatementReference::product(std::string_view id) const {
+  auto p = products.find(id);
+  return p == products.end() ? nullptr : &p->second;
 }
 
 bool writeStatementHeader(StatementContext& ctx) {
@@ -284,12 +310,10 @@ bool writeTradeRecords(StatementContext& ctx) {
   int volume = 0;
   double turnover = 0, commission = 0, closeProfit = 0, cashIn = 0;
   for (const auto& tr : trades) {
-    const CThostFtdcInstrumentField* inst;
-    const CThostFtdcProductField* product;
-    if (!ctx.reference.find(textOf(tr.InstrumentID), inst, product)) continue;
-    const double value = tr.Volume * tr.Price * inst->VolumeMultiple;
-    appendf(ctx.text, t["settlement_trade_single_record1"].c_str(), ctx.tradingDay.c_str(), exchangeText(*inst).c_str(),
-            text(textOf(product->ProductName)).c_str(), text(textOf(tr.InstrumentID)).c_str(),
+    const RowContract c = rowContract(ctx.reference, textOf(tr.InstrumentID), textOf(tr.ExchangeID));
+    const double value = tr.Volume * tr.Price * c.multiplier;
+    appendf(ctx.text, t["settlement_trade_single_record1"].c_str(), ctx.tradingDay.c_str(), c.exchange.c_str(),
+            c.product.c_str(), text(textOf(tr.InstrumentID)).c_str(),
             directionText(charText(tr.Direction)).c_str(), tr.Price, tr.Volume, value,
             offsetFlagText(charText(tr.OffsetFlag)).c_str(), tr.Commission, tr.CloseProfit, tr.CashIn,
             text(textOf(tr.TradeID)).c_str());
@@ -318,11 +342,9 @@ bool writeClosedPositions(StatementContext& ctx) {
   int volume = 0;
   double closeProfit = 0, cashIn = 0;
   for (const auto& c : closed) {
-    const CThostFtdcInstrumentField* inst;
-    const CThostFtdcProductField* product;
-    if (!ctx.reference.find(textOf(c.InstrumentID), inst, product)) continue;
+    const RowContract rc = rowContract(ctx.reference, textOf(c.InstrumentID), textOf(c.ExchangeID));
     appendf(ctx.text, t["settlement_position_closed_single_record1"].c_str(), text(textOf(c.CloseDate)).c_str(),
-            exchangeText(*inst).c_str(), text(textOf(product->ProductName)).c_str(),
+            rc.exchange.c_str(), rc.product.c_str(),
             text(textOf(c.InstrumentID)).c_str(), text(textOf(c.OpenDate)).c_str(),
             directionText(charText(c.Direction)).c_str(), c.CloseVolume, c.OpenPrice, c.PreSettlementPrice,
             c.ClosePrice, c.CloseProfit, c.CashIn);
@@ -351,11 +373,9 @@ bool writePositionDetails(StatementContext& ctx) {
   int volume = 0;
   double byTrade = 0, byDate = 0, margin = 0;
   for (const auto& d : details) {
-    const CThostFtdcInstrumentField* inst;
-    const CThostFtdcProductField* product;
-    if (!ctx.reference.find(textOf(d.InstrumentID), inst, product)) continue;
-    appendf(ctx.text, t["settlement_position_detail_single_record1"].c_str(), exchangeText(*inst).c_str(),
-            text(textOf(product->ProductName)).c_str(), text(textOf(d.InstrumentID)).c_str(),
+    const RowContract c = rowContract(ctx.reference, textOf(d.InstrumentID), textOf(d.ExchangeID));
+    appendf(ctx.text, t["settlement_position_detail_single_record1"].c_str(), c.exchange.c_str(), c.product.c_str(),
+            text(textOf(d.InstrumentID)).c_str(),
             text(textOf(d.OpenDate)).c_str(), directionText(charText(d.Direction)).c_str(), d.Volume, d.OpenPrice,
             d.LastSettlementPrice, d.SettlementPrice, d.PositionProfitByTrade, d.PositionProfitByDate, d.Margin);
     volume += d.Volume;
@@ -383,6 +403,7 @@ bool writePositionSummary(StatementContext& ctx) {
   struct Sum {
     int longVolume = 0, shortVolume = 0;
     double longCost = 0, shortCost = 0, profit = 0, margin = 0, settlement = 0, preSettlement = 0;
+    std::string exchange;
   };
   std::map<std::string, Sum> byInstrument;
   for (const auto& p : positions) {
@@ -398,19 +419,18 @@ bool writePositionSummary(StatementContext& ctx) {
     s.margin += p.UseMargin;
     s.settlement = p.SettlementPrice;
     s.preSettlement = p.PreSettlementPrice;
+    s.exchange = text(textOf(p.ExchangeID));
   }
   const StatementTemplate& t = ctx.tpl;
   appendKeys(ctx, "settlement_position_head", 1, 5);
   int longTotal = 0, shortTotal = 0;
   double profit = 0, margin = 0;
   for (const auto& [id, s] : byInstrument) {
-    const CThostFtdcInstrumentField* inst;
-    const CThostFtdcProductField* product;
-    if (!ctx.reference.find(id, inst, product)) continue;
-    const double vm = inst->VolumeMultiple;
-    const double avgBuy = s.longVolume != 0 ? s.longCost / (vm * s.longVolume) : 0.0;
-    const double avgSell = s.shortVolume != 0 ? s.shortCost / (vm * s.shortVolume) : 0.0;
-    appendf(ctx.text, t["settlement_position_single_record1"].c_str(), text(textOf(product->ProductName)).c_str(), id.c_str(),
+    const RowContract c = rowContract(ctx.reference, id, s.exchange);
+    const double vm = c.multiplier;
+    const double avgBuy = s.longVolume != 0 && vm > 0 ? s.longCost / (vm * s.longVolume) : 0.0;
+    const double avgSell = s.shortVolume != 0 && vm > 0 ? s.shortCost / (vm * s.shortVolume) : 0.0;
+    appendf(ctx.text, t["settlement_position_single_record1"].c_str(), c.product.c_str(), id.c_str(),
             s.longVolume, avgBuy, s.shortVolume, avgSell, s.preSettlement, s.settlement, s.profit, s.margin);
     longTotal += s.longVolume;
     shortTotal += s.shortVolume;

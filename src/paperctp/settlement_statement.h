@@ -4,9 +4,10 @@
 // open position details and the positions summed per instrument. The text is GBK, each line ending
 // with CR LF, formatted from a built-in template of 91 printf formats (GBK as well).
 //
-// Sections read the store through bound parameters only. A row whose instrument or product is not
-// in the reference tables prints no line and adds nothing to the totals, but counts in the section's
-// row count; a table section with no rows prints nothing at all.
+// Sections read the store through bound parameters only. Every row a section counts is listed and
+// summed: a row whose instrument or product is not in the reference tables shows what the row itself
+// tells (its exchange, the product id or the contract's letters for the product, no turnover or
+// average price without a multiplier). A table section with no rows prints nothing at all.
 
 #include <exception>
 #include <map>
@@ -64,9 +65,9 @@ struct StatementReference {
   std::map<std::string, CThostFtdcProductField, std::less<>> products;
   // A copy of the paper CTP's tables as they are now.
   static StatementReference current();
-  // The instrument and its product, or false when either is missing.
-  bool find(std::string_view instrumentId, const CThostFtdcInstrumentField*& instrument,
-            const CThostFtdcProductField*& product) const;
+  // The instrument or product of an id; null when the table does not hold it.
+  const CThostFtdcInstrumentField* instrument(std::string_view instrumentId) const;
+  const CThostFtdcProductField* product(std::string_view productId) const;
 };
 
 // One statement being written: whose it is, where it reads from, and the text so far.

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <memory>
 #include <thread>
 
+#include "backend/account_ledger.h"
 #include "backend/account_query_thread.h"
+#include "core/async_log_file.h"
+#include "shared/records/qk_trade_records.h"
 #include "shared/runtime/backend_flags.h"
 #include "shared/records/commission_ratios.h"
 #include "shared/records/ctp_account.h"
@@ -183,4 +188,69 @@ TEST_F(CommissionRefreshTest, PaperMendRatesReadWhileRefreshedAreNeverAMix) {
   writer.join();
   EXPECT_EQ(mixed, 0u) << "of " << reads << " reads";
   EXPECT_GE(answers.load(), 31);
+}
+
+// An option whose rates the counter refuses at first: the trader's log says so once (not at every
+// retry), the retries keep their back-off, and the fee of a trade booked meanwhile is charged when
+// the rates come in instead of staying 0.
+TEST_F(CommissionRefreshTest, TraderDayARefusedOptionRateIsSaidOnceAndItsFeeChargedWhenItComes) {
+  ContractTradeInfo* option = findAccountContractTable(accountId.c_str())->acquire("rb2702C3600");
+  copyFixedText(option->contract, "rb2702C3600");
+  option->multiplier = 10;
+  option->isOption = true;
+  AccountLedger* ledger = account.ledger();
+  ASSERT_NE(ledger, nullptr);
+  ledger->bindAccount(accountId.c_str());
+  const std::string logPath = (dir.path() / "account.log").string();
+  std::unique_ptr<AsyncLogFile> log = AsyncLogFile::create();
+  ASSERT_TRUE(log->openGbkAsUtf8(logPath));
+  ledger->m_log = log.get();
+
+  QKTradeData buy{};
+  copyFixedText(buy.InstrumentID, "rb2702C3600");
+  buy.direction = 0;
+  buy.offsetFlag = 0;
+  buy.Price = 84;
+  buy.Volume = 5;
+  ledger->bookTrade(buy, option, nullptr, nullptr);
+  EXPECT_EQ(ledger->m_commission, 0);
+  EXPECT_EQ(ledger->feesAwaitingRates("rb2702C3600"), 1);
+
+  trader.answers["optionCommission"] = {QueryFakeTrader::Answer::Error, QueryFakeTrader::Answer::Error,
+                                        QueryFakeTrader::Answer::Error};
+  trader.errorIds["optionCommission"] = 31;
+  trader.reply = [this](const std::string& method, const std::string& code, int id) {
+    if (method == "optionCost") trader.onQueryOptionTradeCost(nullptr, id, true);
+    if (method != "optionCommission") return;
+    QKOptionCommissionData c{};
+    copyFixedText(c.InstrumentID, code.c_str());
+    c.OpenRatioByVolume = 1.0;
+    c.CloseRatioByVolume = 1.0;
+    trader.onQueryOptionCommissionRate(&c, id, true);
+  };
+  CommissionRefreshThread refresh(&account, &queryThread, &pdb, log.get(), std::chrono::milliseconds(10));
+  refresh.request("rb2702C3600");
+  refresh.start();
+  waitUntil([&] { return refresh.refreshed() == 1; });
+  refresh.stop();
+  EXPECT_EQ(refresh.failed(), 3u);
+  const auto sent = trader.sentOf("optionCommission");
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_GE(sent[2].at - sent[1].at, std::chrono::milliseconds(40)) << "the retries keep their back-off";
+  EXPECT_DOUBLE_EQ(ledger->m_commission, 5.0) << "5 lots at 1.00 a lot, charged when the rate came";
+  EXPECT_EQ(ledger->feesAwaitingRates("rb2702C3600"), 0);
+  ledger->m_log = nullptr;
+  log->close();
+
+  std::ifstream in(logPath);
+  std::string line;
+  int refusals = 0, pending = 0, charged = 0;
+  while (std::getline(in, line)) {
+    refusals += line.find("合约rb2702C3600的手续费率查询被拒") != std::string::npos;
+    pending += line.find("rb2702C3600 手续费率尚未查到") != std::string::npos;
+    charged += line.find("补记此前 1 笔成交的手续费 5.00") != std::string::npos;
+  }
+  EXPECT_EQ(refusals, 1) << "said once, not at every retry";
+  EXPECT_EQ(pending, 1) << "the fee booked at 0 is said";
+  EXPECT_EQ(charged, 1);
 }

@@ -82,6 +82,7 @@ struct Event {
   CThostFtdcTradingAccountField account{};
   CThostFtdcRspUserLoginField login{};
   CThostFtdcInvestorPositionDetailField detail{};
+  CThostFtdcOptionInstrCommRateField optionRate{};
 };
 
 // Records every callback; sends the login from inside OnRspAuthenticate as the broker layer does.
@@ -124,6 +125,12 @@ class RecordingSpi : public CThostFtdcTraderSpi {
   void OnRspQryOrder(CThostFtdcOrderField* o, CThostFtdcRspInfoField* info, int, bool last) override {
     Event e = rsp("QryOrder", info, last);
     if (o) e.order = *o, e.hasRecord = true;
+    add(e);
+  }
+  void OnRspQryOptionInstrCommRate(CThostFtdcOptionInstrCommRateField* r, CThostFtdcRspInfoField* info, int,
+                                   bool last) override {
+    Event e = rsp("QryOptionRate", info, last);
+    if (r) e.optionRate = *r, e.hasRecord = true;
     add(e);
   }
   void OnRspQryTrade(CThostFtdcTradeField* t, CThostFtdcRspInfoField* info, int, bool last) override {

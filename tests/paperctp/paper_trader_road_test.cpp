@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "paperctp/paper_config.h"
 #include "paperctp/paper_process_state.h"
@@ -623,6 +624,46 @@ TEST_F(PaperTraderRoad, RestoredStopOrdersWaitForTheirTriggerAgain) {
   ASSERT_EQ(trades.size(), 1u);
   EXPECT_DOUBLE_EQ(trades[0].trade.Price, 3606);
   EXPECT_EQ(trades[0].trade.Direction, '0');
+}
+
+// The option commission query answers the rates the counter charges an option's trade; an
+// instrument it does not know gets an empty answer, not a refusal.
+TEST_F(PaperTraderRoad, TraderDayTheOptionCommissionQueryAnswersTheRatesAnOptionTradeIsCharged) {
+  release();
+  resetPaperProcessState();
+  std::ofstream("instrument.csv", std::ios::app)
+      << "m2409-C-3000,DCE,m2409-C-3000,m2409-C-3000,m_o,2,2024,9,1000,1,1000,1,10,0.5,20230101,20230101,20240905,"
+         "20240906,20240910,1,1,2,1,0.1,0.1,1,m2409,3000,1,1,0\n";
+  localRunningMode.store(BACKTEST_MODE);
+  login();
+  tick(makeTick("m2409", 3000, 2999, 10, 3001, 5, 100));
+  tick(makeTick("m2409-C-3000", 84, 83.5, 10, 84, 5, 100));
+  const double feeBefore = account().Commission;
+  ASSERT_EQ(spi->of(send(order("m2409-C-3000", "DCE", '0', '0', 84, 2)), "RtnTrade").size(), 1u);
+  const double charged = account().Commission - feeBefore;
+  ASSERT_GT(charged, 0);
+
+  auto ask = [&](const char* instrument) {
+    auto q = ids<CThostFtdcQryOptionInstrCommRateField>();
+    std::strcpy(q.InstrumentID, instrument);
+    return spi->of(query(&CThostFtdcTraderApi::ReqQryOptionInstrCommRate, q), "QryOptionRate");
+  };
+  const auto answer = ask("m2409-C-3000");
+  ASSERT_EQ(answer.size(), 1u);
+  ASSERT_TRUE(answer[0].hasRecord);
+  EXPECT_EQ(answer[0].errorId, 0);
+  const CThostFtdcOptionInstrCommRateField& r = answer[0].optionRate;
+  EXPECT_STREQ(r.InstrumentID, "m2409-C-3000");
+  EXPECT_STREQ(r.InvestorID, "PAPER01");
+  EXPECT_NEAR(2 * r.OpenRatioByVolume + 2 * 84 * 10 * r.OpenRatioByMoney, charged, 1e-9)
+      << "the rates answered are the rates the trade was charged";
+  EXPECT_GT(r.CloseRatioByVolume + r.CloseRatioByMoney, 0);
+  EXPECT_GT(r.CloseTodayRatioByVolume + r.CloseTodayRatioByMoney, 0);
+
+  const auto unknown = ask("zz999-C-1");
+  ASSERT_EQ(unknown.size(), 1u);
+  EXPECT_FALSE(unknown[0].hasRecord);
+  EXPECT_TRUE(unknown[0].isLast);
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(SettlementStatement, AccountWithoutActivityGetsHeaderAndSummaryOnly) {
   EXPECT_EQ(build(a), joined);
 }
 
-TEST_F(SettlementStatement, TradesOfUnknownInstrumentsCountButPrintNothing) {
+TEST_F(SettlementStatement, TradesOfUnknownInstrumentsAreListedWithWhatTheRowTells) {
   put(makeTradeReplace(trade("rb2410", "SHFE", "0000001", '0', '0', 3500, 2, 9, kDay)));
   put(makeTradeReplace(trade("m2409", "DCE", "0000002", '1', '0', 3000, 1, 3, kDay)));
   put(makeTradeReplace(trade("zz999", "DCE", "0000003", '0', '0', 10, 5, 100, kDay)));
@@ -128,15 +128,61 @@ TEST_F(SettlementStatement, TradesOfUnknownInstrumentsCountButPrintNothing) {
   EXPECT_TRUE(hasLine(text, "|20240610|\xB4\xF3\xC9\xCC\xCB\xF9  |m                 |m2409           |   \xC2\xF4|"
                             "\xCD\xB6          |  3000.000|     1|    30000.00|\xBF\xAA                |      3.00|"
                             "        0.00|                 0.00|0000002     |"));
+  // The contract the tables do not know: its own exchange, its letters for the product, no turnover.
+  EXPECT_TRUE(hasLine(text, "|20240610|\xB4\xF3\xC9\xCC\xCB\xF9  |zz                |zz999           |\xC2\xF2   |"
+                            "\xCD\xB6          |    10.000|     5|        0.00|\xBF\xAA                |    100.00|"
+                            "        0.00|                 0.00|0000003     |"))
+      << gbkToUtf8OrSame(text);
   EXPECT_TRUE(hasLine(text, "|\xB9\xB2   3\xCC\xF5|        |                  |                      |            |"
-                            "          |     3|   100000.00|                  |     12.00|        0.00|"
+                            "          |     8|   100000.00|                  |    112.00|        0.00|"
                             "                 0.00|            |"));
-  EXPECT_EQ(text.find("zz999"), std::string::npos);
   EXPECT_EQ(text.find("0000009"), std::string::npos);
   // No closed lots, details or positions: those sections print nothing, not even their heads.
   EXPECT_EQ(text.find("Position Closed"), std::string::npos);
   EXPECT_EQ(text.find("Positions Detail"), std::string::npos);
   EXPECT_EQ(text.find(" Positions\r\n"), std::string::npos);
+}
+
+// An option's product missing from the product table (as one injected after the tables were read):
+// every section still lists its rows, the product id standing in for the product's name, and each
+// section's rows add up to its totals.
+TEST_F(SettlementStatement, EverySectionListsTheRowsOfAContractWithoutItsProduct) {
+  reference.products.erase("m");
+  put(makeTradeReplace(trade("m2409", "DCE", "0000001", '0', '0', 3000, 3, 5, kDay)));
+  auto d = detail("m2409", "DCE", '0', kDay, "0000001", 3, 3000, 3000, kDay);
+  d.SettlementPrice = 3010;
+  d.Margin = 9030;
+  put(makePositionDetailReplace(d));
+  auto p = position("m2409", "DCE", '2', '1', 3, 90000, kDay);
+  p.UseMargin = 9030;
+  put(makeInvestorPositionReplace(p));
+  CloseDetail c{};
+  copyText(c.BrokerID, "9999");
+  copyText(c.InvestorID, "PAPER01");
+  copyText(c.ExchangeID, "DCE");
+  copyText(c.InstrumentID, "m2409");
+  copyText(c.OpenDate, "20240607");
+  copyText(c.CloseDate, kDay);
+  c.ClosePrice = 3000;
+  c.OpenPrice = 2990;
+  c.CloseVolume = 1;
+  c.CloseProfit = 100;
+  c.Direction = '1';
+  put(makeCloseDetailReplace(c));
+  const std::string text = build(account(1000000));
+  const char* const lines[] = {
+      "|20240610|\xB4\xF3\xC9\xCC\xCB\xF9  |m                 |m2409           |\xC2\xF2   |\xCD\xB6          |"
+      "  3000.000|     3|    90000.00|\xBF\xAA                |      5.00|        0.00|                 0.00|0000001     |",
+      "|\xB9\xB2   1\xCC\xF5|        |                  |                      |            |          |     3|"
+      "    90000.00|                  |      5.00|        0.00|                 0.00|            |",
+      "|20240610  |\xB4\xF3\xC9\xCC\xCB\xF9  |m                 |m2409           |20240607 |   \xC2\xF4|         1|"
+      "       2990.000|           0.000|    3000.000|      100.00|                 0.00|",
+      "|\xB4\xF3\xC9\xCC\xCB\xF9  |m                 |m2409           | 20240610|\xCD\xB6          |\xC2\xF2   |      3|"
+      "       3000.000|        3000.000|        3010.000|        0.00|       0.00|    9030.00|                  0.00|",
+      "|m                 |m2409           |            3|     3000.000|             0|         0.000|     0.000|"
+      "     0.000|        0.00|        9030.00|\xCD\xB6          |              0.00|               0.00|",
+  };
+  for (const char* line : lines) EXPECT_TRUE(hasLine(text, line)) << gbkToUtf8OrSame(line) << "\n" << gbkToUtf8OrSame(text);
 }
 
 TEST_F(SettlementStatement, PositionSummaryAveragesCostPerLot) {

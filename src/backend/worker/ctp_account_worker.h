@@ -34,6 +34,7 @@
 #include "backend/worker/trader_cancels.h"
 #include "backend/worker/worker_link_state.h"
 #include "backend/worker/worker_local_quick_list.h"
+#include "backend/worker/frozen_funds_follow.h"
 #include "backend/worker/paper_day_follow.h"
 #include "backend/worker/worker_object_pool.h"
 #include "backend/worker/worker_scan_statistics.h"
@@ -821,6 +822,12 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::unique_ptr<WorkerLinkState> link_ = std::make_unique<WorkerLinkState>();
   std::shared_ptr<PaperDayFollow> paperDay_ = std::make_shared<PaperDayFollow>();  // shared with its queries
   void takePaperSettlementAnswers();
+  // The broker's frozen funds (worker_frozen_funds.cpp): asked again after an order report that
+  // changes what the counter freezes, taken into the ledger by the periodic work (run loop).
+  std::shared_ptr<FrozenFundsFollow> frozenFunds_ = std::make_shared<FrozenFundsFollow>();  // shared with its queries
+  void followFrozenFunds(const QKOrderData& order, const ContractTradeInfo* info);
+  void askFrozenFunds();
+  void takeFrozenFunds();
   std::vector<QKOrderData> reconcileOrders_;  // the broker's lists while one reconciliation runs
   std::vector<QKTradeData> reconcileTrades_;
   // Set-up's baseline (login thread, then the run loop).

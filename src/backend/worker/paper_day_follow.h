@@ -25,6 +25,7 @@ struct PaperDayFollow {
   uint64_t tradesBooked = 0;     // trades the ledger booked (run loop)
   uint64_t tradesAtQuery = 0;    // ... when the re-queries were sent
   uint64_t failureToldFor = 0;   // the settlement whose failed re-query the user was told of
+  uint64_t announced = 0;        // the last settlement the user was told of (one notice per settled day)
 
   std::mutex mutex;
   int answers = 0;  // guarded by mutex

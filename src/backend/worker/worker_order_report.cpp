@@ -154,6 +154,7 @@ void CTPAccountWorker::onOrderReport(QKOrderData& order) {
   }
 
   bookOrder(order);
+  followFrozenFunds(order, info);
   if (slot != nullptr) freeSlotWhenSettled(*slot);
 }
 

@@ -38,6 +38,13 @@ FreshBooksSeen& freshBooksSeen() {
   return seen;
 }
 
+// The settlements numbered after `told` up to `upTo`, oldest first.
+std::vector<paperCTP::SettlementCommitted> settlementsToTell(uint64_t told, uint64_t upTo) {
+  std::vector<paperCTP::SettlementCommitted> out = paperCTP::settlementsCommittedAfter(told);
+  std::erase_if(out, [upTo](const paperCTP::SettlementCommitted& s) { return s.number > upTo; });
+  return out;
+}
+
 }  // namespace
 
 bool CTPAccountWorker::startStrategiesOnFreshPaperBooks() {
@@ -72,6 +79,8 @@ void CTPAccountWorker::markPaperBooksTaken() {
   // Read before the baseline's queries: a settlement while they run is taken over once more.
   paperDay_->settlementsSeen = paperCTP::settlementsCommitted();
   paperDay_->tradingDay = paperCTP::currentTradingDay();
+  // The books taken at the log-in already hold the settlements before it: none of them is told.
+  if (paperDay_->announced < paperDay_->settlementsSeen) paperDay_->announced = paperDay_->settlementsSeen;
 }
 
 void CTPAccountWorker::followPaperSettlement() {
@@ -155,10 +164,20 @@ void CTPAccountWorker::takePaperSettlementAnswers() {
   }
   AccountLedger* ledger = account_->ledger();
   if (ledger == nullptr) return;
+  // The settlements these books follow, and the day they open on: the ledger replays that day's
+  // trades only (the counter may still answer the settled days' trades, whose figures its funds
+  // already hold).
+  const std::vector<paperCTP::SettlementCommitted> settled = settlementsToTell(d.announced, d.settlementsSeen);
+  const std::string newDay = settled.empty() ? paperCTP::currentTradingDay() : settled.back().nextTradingDay;
+  std::erase_if(trades, [&](const QKTradeData& t) {
+    const std::string day(t.TradingDay, strnlen(t.TradingDay, sizeof t.TradingDay));
+    return !day.empty() && !newDay.empty() && day != newDay;
+  });
   std::vector<QKPositionUpdate> updates;
   updates.reserve(positions.size());
   for (const QKPositionData& p : positions) updates.push_back(positionUpdateFromBroker(p));
   ledger->init(ledgerFundsOf(funds), statement, updates, trades);
+  ++frozenFunds_->booksTaken;  // a frozen-funds answer asked before is of the old day
   ledger->rebuildMargin();
   ledger->recomputeEquity();
   fundsBaseline_ = funds;
@@ -166,16 +185,21 @@ void CTPAccountWorker::takePaperSettlementAnswers() {
   storeBrokerPositions(positions);
   publishPositionSnapshot(positions);
 
-  // The day the counter closed, as it tells it: the day noted at the log-in may predate the replay's
-  // first day (the stored books' own day before the replay set its calendar).
-  const std::string told = paperCTP::lastSettledTradingDay();
-  const std::string settledDay = told.empty() ? d.tradingDay : told;
-  d.tradingDay = paperCTP::currentTradingDay();
-  // Each simulated account settles on its own: its notice names it, so that two accounts logged in
-  // side by side do not tell two balances for one day.
+  // One notice per settled day, each naming the day it closed and the day it opened as that
+  // settlement recorded them (not the counter's days now, which a later settlement may have moved
+  // on), with this account's balance it settled at. Several settlements between two looks are each
+  // told; a settlement already told is never told again when the books are taken once more.
   const std::string name = account_->account_name[0] != '\0' ? std::string(acpToUtf8(account_->account_name)) : account_->id;
-  char text[384];
-  std::snprintf(text, sizeof text, "模拟回测交易日 %s 已结算, 进入交易日 %s: 账户[%s] 上次结算准备金 %.2f", settledDay.c_str(),
-                d.tradingDay.c_str(), name.c_str(), funds.PreBalance);
-  writeOperationLog(nullptr, nullptr, 1, text);
+  d.tradingDay = newDay;
+  for (const paperCTP::SettlementCommitted& s : settled) {
+    // The counter keeps the funds under the investor the account logs in as.
+    const auto balance = s.balances.find(account_->investor_id[0] != '\0' ? account_->investor_id : account_->id);
+    // Each simulated account settles on its own: its notice names it, so that two accounts logged in
+    // side by side do not tell two balances for one day.
+    char text[384];
+    std::snprintf(text, sizeof text, "模拟回测交易日 %s 已结算, 进入交易日 %s: 账户[%s] 上次结算准备金 %.2f", s.tradingDay.c_str(),
+                  s.nextTradingDay.c_str(), name.c_str(), balance != s.balances.end() ? balance->second : funds.PreBalance);
+    writeOperationLog(nullptr, nullptr, 1, text);
+  }
+  if (d.settlementsSeen > d.announced) d.announced = d.settlementsSeen;
 }

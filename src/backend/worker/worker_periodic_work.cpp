@@ -120,6 +120,7 @@ void CTPAccountWorker::runPeriodicWork(int64_t t) {
     fundsCalls_ = 0;
     if (account_ != nullptr && t - periodicFundsMs_ >= 100) {
       periodicFundsMs_ = t;
+      takeFrozenFunds();
       refreshFunds(workerWallNowMs());
     }
   }

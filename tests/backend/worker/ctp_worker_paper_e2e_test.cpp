@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -56,7 +58,13 @@
 #include "broker/trader_session.h"
 #include "core/trace_print.h"
 #include "paperctp/paper_process_state.h"
+#include "paperctp/paper_day_change.h"
+#include "paperctp/paper_sqlite_handler.h"
+#include "paperctp/paper_trader_api.h"
 #include "paperctp/qk_paper_md_api.h"
+#include "paperctp/settlement_run.h"
+#include "backend/account_ledger.h"
+#include "backend/account_query_thread.h"
 
 #ifndef KS_SOURCE_DIR
 #error "KS_SOURCE_DIR names the source tree"
@@ -128,17 +136,19 @@ class EventDrain {
 QKResponse lifecycle(uint16_t code) { return paper_backend::paperLifecycle(code, 11); }
 
 QKResponse orderCommand(CTPAccountWorker& worker, uint16_t code, int direction, double price,
-                        const char* orderRef = "") {
+                        const char* orderRef = "", const char* contract = "rb2410", const char* exchange = "SHFE",
+                        int offsetFlag = 0) {
   auto cmd = std::make_unique<QKCommand>();
   std::memset(cmd.get(), 0, sizeof(QKCommand));
   cmd->header = 24;
   cmd->code = code;
   cmd->requestId = static_cast<int32_t>(code) * 10 + direction;
   std::snprintf(cmd->accountId, sizeof cmd->accountId, "%s", kPaperAccountId);
-  std::snprintf(cmd->contract, sizeof cmd->contract, "rb2410");
-  std::snprintf(cmd->exchange, sizeof cmd->exchange, "SHFE");
+  std::snprintf(cmd->contract, sizeof cmd->contract, "%s", contract);
+  std::snprintf(cmd->exchange, sizeof cmd->exchange, "%s", exchange);
   std::snprintf(cmd->orderRef, sizeof cmd->orderRef, "%s", orderRef);
   cmd->direction = direction;
+  cmd->offsetFlag = offsetFlag;
   cmd->price = price;
   cmd->volume = 1;
   return routeCommandToWorker(worker, *cmd, 10);
@@ -693,6 +703,216 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
   // The shut-down leaves its closing flag up; the tests that follow in this process run as if no
   // back end had been closed (a worker cleared while it is up abandons its trader adapter).
   g_backend_shutting_down.store(0, std::memory_order_release);
+}
+
+// The paper account of a fresh root logged in with its CTPAccountWorker and the replay day played
+// through (`moreContracts`: rows added to the root's contract list first); the back end goes down
+// with it, however the test leaves.
+struct LoggedInPaperWorker {
+  static std::filesystem::path laidOut(TestDir& root, const std::string& nodeId, const std::string& moreContracts) {
+    paper_backend::layOutRoot(root.path(), nodeId);
+    std::ofstream(root.path() / "data" / "instrument_list_0.csv", std::ios::app) << moreContracts;
+    return root.path();
+  }
+  LoggedInPaperWorker(TestDir& root, const std::string& nodeId, const std::string& moreContracts = "")
+      : cwd(laidOut(root, nodeId, moreContracts)) {
+    paper_backend::useFastSettings((nodeId + "-passphrase").c_str());
+    if (!createFixedObjectPools()) return;
+    bootstrap((root.path() / "db" / "tamsilk.db").string());
+    if (!backendBooted()) return;
+    installAccountWorkerServices(paper_backend::replayStartServices());
+    installCtpAccountWorkerFactory();
+    if (lifecycle(120).result != 0 || !pollFor([] { return getAccountRunState(kPaperAccountId) == 2; })) return;
+    joinFinishedLoginThreadsForTest();
+    worker = runningWorker();
+    const auto link = marketDataLink(4);
+    auto* replay = dynamic_cast<paperCTP::QKPaperMdApi*>(link.get());
+    replayed = replay != nullptr && pollFor([&] { return replay->state.load() == paperCTP::QKPaperMdApi::Finished; });
+  }
+  ~LoggedInPaperWorker() {
+    if (backendBooted()) {
+      EXPECT_EQ(lifecycle(121).result, 0);
+      backendShutdown();
+    }
+    installAccountWorkerServices({});
+    resetAccountLifecycleForTest();
+    resetMdPolicyForTest();
+    resetBackendConfigForTest();
+    g_backend_shutting_down.store(0, std::memory_order_release);
+  }
+  bool up() const { return worker != nullptr && replayed; }
+
+  WorkingDirectory cwd;
+  CTPAccountWorker* worker = nullptr;
+  bool replayed = false;
+};
+
+// A tick of a contract on a trading day, as the replay would deliver it.
+CThostFtdcDepthMarketDataField dayTick(const char* contract, const char* exchange, const std::string& day, double bid,
+                                       double ask, int volume) {
+  CThostFtdcDepthMarketDataField t{};
+  std::snprintf(t.InstrumentID, sizeof t.InstrumentID, "%s", contract);
+  std::snprintf(t.ExchangeID, sizeof t.ExchangeID, "%s", exchange);
+  std::snprintf(t.TradingDay, sizeof t.TradingDay, "%s", day.c_str());
+  std::snprintf(t.ActionDay, sizeof t.ActionDay, "%s", day.c_str());
+  std::snprintf(t.UpdateTime, sizeof t.UpdateTime, "14:00:00");
+  t.LastPrice = t.PreSettlementPrice = (bid + ask) / 2;
+  t.UpperLimitPrice = ask * 1.5;
+  t.LowerLimitPrice = bid / 2;
+  t.BidPrice1 = bid;
+  t.AskPrice1 = ask;
+  t.BidVolume1 = t.AskVolume1 = 50;
+  t.Volume = volume;
+  t.BidPrice2 = t.BidPrice3 = t.BidPrice4 = t.BidPrice5 = 1.7976931348623157e308;
+  t.AskPrice2 = t.AskPrice3 = t.AskPrice4 = t.AskPrice5 = 1.7976931348623157e308;
+  return t;
+}
+
+// Two settlements while the worker looks the other way (on its own run loop, as at full replay
+// speed), after a day with a future bought and an option bought and sold: each settled day gets its
+// one notice naming it and the day after, with the balance it settled at; the books taken over hold
+// the future's lot once (the settled day's trades are not booked again) and every day figure
+// (fees, close profits of futures and options, premiums paid and received) starts from zero, so
+// 动态权益 and 可用 are the counter's.
+TEST(CtpWorkerPaperEndToEnd, TraderDayEachSettlementIsToldOnceAndTheBooksStartTheNextDayFromZero) {
+  TestDir root;
+  LoggedInPaperWorker session(root, "worker-day", "m2409C3000,m_o,m2409,1,3000.0000,2145801600,10.00,DCE,0.5,0.1,0.1\n");
+  ASSERT_TRUE(session.up());
+  CTPAccountWorker* worker = session.worker;
+  EventDrain drain(worker);
+
+  const std::string day1 = paperCTP::currentTradingDay();
+  auto tradesOf = [&](const char* contract) {
+    int n = 0;
+    for (const auto& s : drain.copy()) n += s.type == 3 && std::strcmp(s.trade.InstrumentID, contract) == 0;
+    return n;
+  };
+  ASSERT_EQ(orderCommand(*worker, 302, 0, 3480).result, 0);
+  ASSERT_TRUE(pollFor([&] { return tradesOf("rb2410") == 1; }));
+  paperCTP::deliverTickToTraders(dayTick("m2409C3000", "DCE", day1, 83.5, 84, 100));
+  const QKResponse optionBuy = orderCommand(*worker, 302, 0, 84, "", "m2409C3000", "DCE", 0);
+  ASSERT_EQ(optionBuy.result, 0) << optionBuy.message;
+  ASSERT_TRUE(pollFor([&] { return tradesOf("m2409C3000") == 1; }));
+  paperCTP::deliverTickToTraders(dayTick("m2409C3000", "DCE", day1, 82.5, 83, 200));
+  const QKResponse optionSell = orderCommand(*worker, 302, 1, 82.5, "", "m2409C3000", "DCE", 1);
+  ASSERT_EQ(optionSell.result, 0) << optionSell.message;
+  ASSERT_TRUE(pollFor([&] { return tradesOf("m2409C3000") == 2; }));
+  const double optionCloseProfitOfDay1 = onWorkerThread(*worker, [&] {
+    AccountLedger* l = worker->account()->ledger();
+    std::lock_guard<std::recursive_mutex> lock(l->mutex());
+    return l->m_optionCloseProfit;
+  });
+  EXPECT_NEAR(optionCloseProfitOfDay1, -15, 1e-9) << "bought at 84, sold at 82.5, 10 a point";
+  const std::string day2 = paperCTP::nextWeekdayAfter(day1);
+  const std::string day3 = paperCTP::nextWeekdayAfter(day2);
+  // The first day's balance as the counter settled it; the second day moves the future's price.
+  double settled1 = 0;
+  onWorkerThread(*worker, [&] {
+    std::lock_guard<std::mutex> lock(paperCTP::tradingDayChangeMutex());
+    EXPECT_TRUE(paperCTP::SettlementRun(paperCTP::paperStore()).run(day1, day2).ok);
+    std::vector<paperCTP::SqlRow> rows;
+    EXPECT_TRUE(paperCTP::paperStore().Select("SELECT PreBalance FROM 'CThostFtdcTradingAccountField';", rows));
+    if (!rows.empty()) settled1 = std::atof(rows.front()["PreBalance"].c_str());
+    paperCTP::deliverTickToTraders(dayTick("rb2410", "SHFE", day2, 3529, 3531, 900000));
+    EXPECT_TRUE(paperCTP::SettlementRun(paperCTP::paperStore()).run(day2, day3).ok);
+  });
+  auto notices = [&](const std::string& settled) {
+    int n = 0;
+    for (const auto& s : drain.copy())
+      if (s.type == 4 && s.code == 900 && s.logText.find("已结算") != std::string::npos &&
+          s.logText.find("交易日 " + settled + " 已结算") != std::string::npos)
+        ++n;
+    return n;
+  };
+  ASSERT_TRUE(pollFor([&] { return notices(day2) == 1; })) << "the later settlement is told";
+  const std::optional<QKAccountData> counter = worker->queryThread()->queryTradingAccount();
+  ASSERT_TRUE(counter.has_value());
+  int told = 0;
+  for (const auto& s : drain.copy())
+    if (s.type == 4 && s.code == 900 && s.logText.find("已结算") != std::string::npos) {
+      ++told;
+      const bool first = s.logText.find("交易日 " + day1 + " 已结算, 进入交易日 " + day2) != std::string::npos;
+      const bool second = s.logText.find("交易日 " + day2 + " 已结算, 进入交易日 " + day3) != std::string::npos;
+      EXPECT_TRUE(first || second) << s.logText;
+    }
+  EXPECT_EQ(told, 2) << "one notice per settled day";
+  EXPECT_EQ(notices(day1), 1);
+  struct Books {
+    double longLots, commission, closeProfit, optionCloseProfit, premiumIn, premiumOut, preBalance, available, dynamicEquity,
+        positionProfit;
+  };
+  const Books books = onWorkerThread(*worker, [&] {
+    AccountLedger* l = worker->account()->ledger();
+    std::lock_guard<std::recursive_mutex> lock(l->mutex());
+    return Books{l->openVolume("rb2410", +1), l->m_commission, l->m_closeProfit, l->m_optionCloseProfit, l->m_premiumIn,
+                 l->m_premiumOut, l->m_preBalance, l->m_available, l->m_dynamicEquity, l->m_positionProfit};
+  });
+  EXPECT_EQ(books.longLots, 1) << "the lot bought on the first day, once";
+  EXPECT_EQ(books.commission, 0);
+  EXPECT_EQ(books.closeProfit, 0);
+  EXPECT_EQ(books.optionCloseProfit, 0);
+  EXPECT_EQ(books.premiumIn, 0);
+  EXPECT_EQ(books.premiumOut, 0);
+  EXPECT_NEAR(books.preBalance, counter->PreBalance, 0.005);
+  // Apart from the marks (the books mark at the back end's last tick, which an earlier test of this
+  // process may have left), 动态权益 and 可用 are the counter's.
+  EXPECT_NEAR(books.available - books.positionProfit, counter->Available - counter->PositionProfit, 0.005);
+  EXPECT_NEAR(books.dynamicEquity - books.positionProfit, counter->Balance - counter->PositionProfit, 0.005);
+  char balance[32];
+  std::snprintf(balance, sizeof balance, "%.2f", counter->PreBalance);
+  EXPECT_TRUE(drain.any([&](const EventDrain::Seen& s) {
+    return s.logText.find("进入交易日 " + day3) != std::string::npos && s.logText.find(balance) != std::string::npos;
+  })) << "the notice of the last settled day tells the balance it settled at";
+  char balance1[32];
+  std::snprintf(balance1, sizeof balance1, "%.2f", settled1);
+  EXPECT_NE(settled1, counter->PreBalance) << "the second day moved the balance";
+  EXPECT_TRUE(drain.any([&](const EventDrain::Seen& s) {
+    return s.logText.find("进入交易日 " + day2) != std::string::npos && s.logText.find(balance1) != std::string::npos;
+  })) << "the first day's notice tells the balance the first day settled at, " << balance1;
+
+  drain.detach();
+}
+
+// A resting buy to open: the books hold back the margin the counter freezes for it, and give it back
+// when the order is cancelled, so 可用 is the counter's while the order works and after it ends.
+TEST(CtpWorkerPaperEndToEnd, TraderDayTheBooksFreezeWhatTheCounterFreezesForAWorkingOrder) {
+  TestDir root;
+  LoggedInPaperWorker session(root, "worker-frozen");
+  ASSERT_TRUE(session.up());
+  CTPAccountWorker* worker = session.worker;
+  EventDrain drain(worker);
+
+  struct Frozen {
+    double margin, cash, available;
+  };
+  auto books = [&] {
+    return onWorkerThread(*worker, [&] {
+      AccountLedger* l = worker->account()->ledger();
+      std::lock_guard<std::recursive_mutex> lock(l->mutex());
+      return Frozen{l->m_frozenMargin, l->m_frozenCash, l->m_available};
+    });
+  };
+  // The books and the counter agree on the frozen margin and premium and on the available funds.
+  // (The counter is asked once the books have moved: asking it in a loop would hold up the books'
+  // own questions on the account's query thread.)
+  auto agree = [&](const char* what) {
+    const std::optional<QKAccountData> counter = worker->queryThread()->queryTradingAccount();
+    ASSERT_TRUE(counter.has_value());
+    const Frozen f = books();
+    EXPECT_NEAR(f.margin, counter->FrozenMargin, 0.005) << what;
+    EXPECT_NEAR(f.cash, counter->FrozenCash, 0.005) << what;
+    EXPECT_NEAR(f.available, counter->Available, 0.005) << what;
+  };
+  agree("before the order");
+  const QKResponse resting = orderCommand(*worker, 302, 0, 3400);
+  ASSERT_EQ(resting.result, 0) << resting.message;
+  EXPECT_TRUE(pollFor([&] { return books().margin > 0; }, 20s)) << "the resting buy's margin is frozen in the books too";
+  agree("while the buy rests");
+  ASSERT_EQ(orderCommand(*worker, 301, 0, 0, referenceOf(resting).c_str()).result, 0);
+  EXPECT_TRUE(pollFor([&] { return books().margin == 0; }, 20s)) << "the cancel gives it back: " << books().margin;
+  agree("after the cancel");
+
+  drain.detach();
 }
 
 }  // namespace
