@@ -261,6 +261,7 @@ KS_AVX void runBlocked(const RecursionPass* recursions, Blocks& blocks, std::siz
         if (i > lo) runSteps(after, afterCount, i - kBlock, (position - kBlock) & (kRing - 1));
     }
     runSteps(after, afterCount, hi - kBlock, (hi - kBlock - lo) & (kRing - 1));
+    kernels::ops::leaveAvx();
 }
 
 // Whether two steps give the same values: the same operation of the same operands.
