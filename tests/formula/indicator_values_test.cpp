@@ -1,7 +1,7 @@
 // The common indicators keep their values: each formula of a table (indicators x lengths 1, 2, 5, 20
 // and 250) over bars without gaps and over bars with NaN gaps, against values kept in
-// references/indicator_values.txt, within 1e-12 of each output's own scale, NaN where the kept values
-// have NaN (warm-up bars and gaps alike). The kept values are what the built-ins computed with their
+// references/indicator_values.txt, within 1e-12 of each output's own scale (the prices' for MACD,
+// a difference of averages of the prices), NaN where the kept values have NaN (warm-up bars and gaps alike). The kept values are what the built-ins computed with their
 // first fast forms; a faster form must give the same numbers.
 // KESTRUNE_UPDATE_REFERENCES=1 writes the file anew from the current run.
 
@@ -47,6 +47,9 @@ struct Indicator {
     const char* name;
     std::vector<const char*> outputs;
     std::string (*text)(const std::string& n, const std::string& twice);
+    // Outputs that are differences of price-sized values carry those values' rounding: their
+    // scale is at least the prices'.
+    bool priceDifferences = false;
 };
 
 const Indicator kIndicators[] = {
@@ -72,7 +75,8 @@ const Indicator kIndicators[] = {
     {"MACD", {"DIF", "DEA", "MACD"},
      [](const std::string& n, const std::string& twice) {
          return "DIF:EMA(C," + n + ")-EMA(C," + twice + "); DEA:EMA(DIF," + n + "); MACD:(DIF-DEA)*2;";
-     }},
+     },
+     true},
     {"STOCH", {"K", "D"},
      [](const std::string& n, const std::string&) {
          return "K:(C-LLV(L," + n + "))/(HHV(H," + n + ")-LLV(L," + n + "))*100; D:MA(K,3);";
@@ -82,8 +86,9 @@ constexpr int32_t kLengths[] = {1, 2, 5, 20, 250};
 
 using Values = std::vector<double>;
 
-// Every output of the table, keyed "<indicator> <length> <bars> <output>".
-std::map<std::string, Values> computeAll() {
+// Every output of the table, keyed "<indicator> <length> <bars> <output>", and the keys of the
+// outputs that are differences of prices.
+std::map<std::string, Values> computeAll(std::vector<std::string>* priceDifferences = nullptr) {
     std::map<std::string, Values> all;
     for (const bool gaps : {false, true}) {
         auto bars = cornerBars(gaps);
@@ -97,6 +102,7 @@ std::map<std::string, Values> computeAll() {
                     const std::string key = std::string(indicator.name) + " " + std::to_string(length) + " " +
                                             (gaps ? "gaps" : "plain") + " " + output;
                     all[key] = valuesOf(*f, output);
+                    if (priceDifferences && indicator.priceDifferences) priceDifferences->push_back(key);
                 }
             }
         }
@@ -143,16 +149,20 @@ bool updating() {
 }
 
 TEST(IndicatorValues, EveryIndicatorKeepsItsValuesAtEveryLengthWithAndWithoutGaps) {
-    const std::map<std::string, Values> all = computeAll();
+    std::vector<std::string> priceDifferences;
+    const std::map<std::string, Values> all = computeAll(&priceDifferences);
     if (updating()) writeReference(all);
     const std::map<std::string, Values> kept = readReference();
     ASSERT_EQ(kept.size(), all.size()) << "the kept values in " << kReferenceFile << " do not cover the table";
+    double prices = 0;
+    for (const double e : kept.at("MA 1 plain A"))
+        if (!std::isnan(e)) prices = std::max(prices, std::fabs(e));
     for (const auto& [key, values] : all) {
         const auto found = kept.find(key);
         ASSERT_NE(found, kept.end()) << key;
         const Values& expected = found->second;
         ASSERT_EQ(values.size(), expected.size()) << key;
-        double scale = 0;
+        double scale = std::count(priceDifferences.begin(), priceDifferences.end(), key) ? prices : 0;
         for (const double e : expected)
             if (!std::isnan(e)) scale = std::max(scale, std::fabs(e));
         int shown = 0;
