@@ -140,7 +140,7 @@ public:
         if (in != x_[hi - 1]) lastChange_ = hi;
         lo_ = lo;
         const double gone = out - origin_, come = in - origin_;
-        const double mean = mean_ + (come - gone) / length_;
+        const double mean = mean_ + (come - gone) * inverse_;
         squares_ = std::max(0.0, squares_ + (come - gone) * (come - mean + gone - mean_));
         mean_ = mean;
     }
@@ -164,7 +164,7 @@ public:
         }
     }
     double populationDeviation() const {
-        return lastChange_ <= lo_ && bad_ == 0 ? 0.0 : std::sqrt(squares_ / length_);
+        return lastChange_ <= lo_ && bad_ == 0 ? 0.0 : std::sqrt(squares_ * inverse_);
     }
     double value() const { return populationDeviation(); }
 
@@ -175,7 +175,7 @@ private:
     bool runFinite(int32_t from, int32_t end, int32_t w, Emit& emit) {
         const double* x = x_;
         const double origin = origin_;
-        const double length = length_;
+        const double inverse = inverse_;
         // A window of one value holds only x[from]'s value: the bars of the run of that value around
         // `from` whose window lies inside it deviate by 0. Found ahead of the slide, which they do
         // not depend on, so that they run beside it.
@@ -187,10 +187,10 @@ private:
         double mean = mean_, squares = squares_;
         for (int32_t i = from; i < end; ++i) {
             const double gone = x[i - w] - origin, come = x[i] - origin;
-            const double next = mean + (come - gone) / length;
+            const double next = mean + (come - gone) * inverse;
             squares = std::max(0.0, squares + (come - gone) * (come - next + gone - mean));
             mean = next;
-            emit(i, std::sqrt(squares / length));
+            emit(i, std::sqrt(squares * inverse));
         }
         if (!std::isfinite(mean)) return false;
         mean_ = mean;
@@ -227,7 +227,7 @@ private:
         origin_ = m.origin;
         mean_ = m.mean;
         squares_ = m.squares;
-        length_ = hi - lo + 1;
+        inverse_ = 1.0 / (hi - lo + 1);
     }
 
     const double* x_;
@@ -235,7 +235,7 @@ private:
     double mean_ = 0.0;
     double squares_ = 0.0;
     int32_t bad_ = 0;
-    int32_t length_ = 1;
+    double inverse_ = 1.0;    // one over the window's length: the slide multiplies by it
     int32_t lo_ = 0;          // the window's first bar
     int32_t lastChange_ = 0;  // the window's last bar whose value differs from the bar before, or lo_
     Moments ahead_;           // the moments of x[aheadLo_ .. aheadHi_], taken by prepare
