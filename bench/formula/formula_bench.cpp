@@ -392,27 +392,25 @@ struct PlainIndicators {
         const double inv = 1.0 / w;
         double s = 0;
         int32_t i = 0;
-        for (; i < n && i < w - 1; ++i) {
+        for (; i < n && i < w; ++i) {
             s += x[i];
-            o[i] = x[i];
+            o[i] = i < w - 1 ? x[i] : s * inv;
         }
         for (; i < n; ++i) {
-            s += x[i];
+            s += x[i] - x[i - w];
             o[i] = s * inv;
-            s -= x[i - w + 1];
         }
     }
     static void sum(const double* x, int32_t n, int32_t w, double* o) {
         double s = 0;
         int32_t i = 0;
-        for (; i < n && i < w - 1; ++i) {
+        for (; i < n && i < w; ++i) {
             s += x[i];
-            o[i] = NAN;
+            o[i] = i < w - 1 ? NAN : s;
         }
         for (; i < n; ++i) {
-            s += x[i];
+            s += x[i] - x[i - w];
             o[i] = s;
-            s -= x[i - w + 1];
         }
     }
     static void ema(const double* x, int32_t n, int32_t w, double* o) {

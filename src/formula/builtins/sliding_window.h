@@ -5,9 +5,10 @@
 // results are those of the window rescan they replace; the rescan still serves windows that hold a
 // value that is not finite (whose result the rescan defines) and lengths that change from bar to bar.
 //
-// The running sums are recomputed from the window itself once every `length` bars, so the rounding of
-// the additions and removals never builds up over a long series (at most one extra addition a bar),
-// at bars fixed by the data alone, so that a run continued from the last bar gives a full run's bits.
+// The running sums are recomputed from the window itself once every `length` bars (for the sums, in
+// whole lengths of at least 1,024 bars), so the rounding of the additions and removals never builds up
+// over a long series (at most one extra addition a bar), at bars fixed by the data alone, so that a
+// run continued from the last bar gives a full run's bits.
 
 #include "formula/builtins/handler_protocol.h"
 
@@ -27,6 +28,11 @@ bool constantLength(const tillerbay::ZRXYDataSeries& len, int32_t from, int32_t 
 // is not finite is summed afresh, so its sum is the rescan's (NaN, or an infinity).
 class SlidingSum {
 public:
+    // A sum is taken afresh once in whole window lengths of at least 1,024 bars: its additions and
+    // removals round by some units of the sum's last place in that time, and a long window's sum
+    // taken afresh every length would cost an addition a bar beside the slide's.
+    static constexpr int32_t kShortestSpan = 1024;
+
     explicit SlidingSum(const double* x) : x_(x) {}
 
     void anchor(int32_t lo, int32_t hi) {
@@ -106,6 +112,10 @@ private:
 // one that holds a value that is not finite is computed afresh (NaN, as the rescan gives).
 class SlidingDeviation {
 public:
+    // The moments are taken afresh every window length: a window of a few nearly equal values
+    // deviates by less than what a longer slide would round its sum of squares by.
+    static constexpr int32_t kShortestSpan = 1;
+
     explicit SlidingDeviation(const double* x) : x_(x) {}
 
     void anchor(int32_t lo, int32_t hi) {
@@ -244,8 +254,8 @@ private:
 };
 
 // A running window state (SlidingSum or SlidingDeviation) over bars whose window length w may change
-// from bar to bar. The state is anchored afresh at fixed bars, base + k * w for the bar `base` of the
-// first full window, and slid from there; so the value at a bar depends only on the data, never on
+// from bar to bar. The state is anchored afresh at fixed bars, base + k * span for the bar `base` of
+// the first full window (span: see anchorSpan), and slid from there; so the value at a bar depends only on the data, never on
 // where a run began: a run continued from any bar gives the bits of a full run. `at` gives false where
 // the length changed since the bar's anchor (the caller rescans that window).
 template <class State>
@@ -258,14 +268,15 @@ public:
         if (w == w_ && bar_ == i - 1) {
             if (i == nextAnchor_) {
                 state_.reanchor(i - w + 1, i);
-                nextAnchor_ = i + w;
+                nextAnchor_ = i + anchorSpan(w);
             } else {
                 state_.slide(i - w + 1, i);
             }
             bar_ = i;
             return true;
         }
-        const int32_t anchorBar = base + (i - base) / w * w;
+        const int32_t span = anchorSpan(w);
+        const int32_t anchorBar = base + (i - base) / span * span;
         bar_ = -2;
         for (int32_t k = i - 1; k >= anchorBar; --k)
             if (truncatedAt(len_, k) != w) return false;
@@ -280,7 +291,7 @@ public:
             if (w == w_ && bar_ == i - 1 && i == nextAnchor_) {
                 // The common case, taken here so that the anchor's sums join the slide's loop.
                 state_.reanchor(i - w + 1, i);
-                nextAnchor_ = i + w;
+                nextAnchor_ = i + anchorSpan(w);
                 bar_ = i;
             } else if (!at(i, w, base)) {
                 rescan(i++);
@@ -299,13 +310,20 @@ public:
     const State& state() const { return state_; }
 
 private:
+    // The bars from one anchor to the next: the window's length, in whole lengths of at least the
+    // state's shortest span, so that a short window's sum is not taken afresh every few bars.
+    static int32_t anchorSpan(int32_t w) {
+        constexpr int32_t shortest = State::kShortestSpan;
+        return w >= shortest ? w : (shortest + w - 1) / w * w;
+    }
+
     // Anchors at anchorBar and slides to bar i.
     void start(int32_t anchorBar, int32_t i, int32_t w) {
         state_.anchor(anchorBar - w + 1, anchorBar);
         for (int32_t k = anchorBar + 1; k <= i; ++k) state_.slide(k - w + 1, k);
         w_ = w;
         bar_ = i;
-        nextAnchor_ = anchorBar + w;
+        nextAnchor_ = anchorBar + anchorSpan(w);
     }
 
     State state_;
