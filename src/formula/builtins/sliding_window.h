@@ -6,7 +6,7 @@
 // value that is not finite (whose result the rescan defines) and lengths that change from bar to bar.
 //
 // The running sums are recomputed from the window itself once every `length` bars (for the sums, in
-// whole lengths of at least 1,024 bars), so the rounding of the additions and removals never builds up
+// whole lengths of at least 64 bars), so the rounding of the additions and removals never builds up
 // over a long series (at most one extra addition a bar), at bars fixed by the data alone, so that a
 // run continued from the last bar gives a full run's bits.
 
@@ -28,10 +28,10 @@ bool constantLength(const tillerbay::ZRXYDataSeries& len, int32_t from, int32_t 
 // is not finite is summed afresh, so its sum is the rescan's (NaN, or an infinity).
 class SlidingSum {
 public:
-    // A sum is taken afresh once in whole window lengths of at least 1,024 bars: its additions and
-    // removals round by some units of the sum's last place in that time, and a long window's sum
-    // taken afresh every length would cost an addition a bar beside the slide's.
-    static constexpr int32_t kShortestSpan = 1024;
+    // A sum is taken afresh once in whole window lengths of at least 64 bars: its additions and
+    // removals round by a few units of the sum's last place in that time, and a run after a new bar
+    // slides at most that far from the last anchor.
+    static constexpr int32_t kShortestSpan = 64;
 
     explicit SlidingSum(const double* x) : x_(x) {}
 
@@ -55,14 +55,15 @@ public:
     // slide, so only its sum is taken afresh (the same additions, in the same order).
     void reanchor(int32_t lo, int32_t hi) {
         if (bad_ > 0 || !std::isfinite(x_[lo - 1]) || !std::isfinite(x_[hi])) return anchor(lo, hi);
-        sum_ = lo == aheadLo_ && hi == aheadHi_ ? ahead_ : sumOf(lo, hi);
+        sum_ = lo == aheadLo_ && hi == aheadHi_ ? (aheadTaken_ ? ahead_ : sumOf(lo, hi)) : sumOf(lo, hi);
     }
-    // Takes the sum of the window x[lo .. hi] ahead of its reanchor, so that its chain of additions,
-    // which does not depend on the slide, runs beside the slide up to it, not after it.
+    // Names the window x[lo .. hi] whose sum the next reanchor takes: the next run adds it up beside
+    // its slide, one value a bar in the same order, so that its chain of additions runs beside the
+    // slide's instead of after it.
     void prepare(int32_t lo, int32_t hi) {
-        ahead_ = sumOf(lo, hi);
         aheadLo_ = lo;
         aheadHi_ = hi;
+        aheadTaken_ = false;
     }
     // Slides on over the windows of length w of bars from .. stop-1: emit(i, sum) for each. Where the
     // window holds no value that is not finite, the bars run without a check a bar and the run is
@@ -73,12 +74,28 @@ public:
         if (bad_ == 0) {
             const double* x = x_;
             double sum = sum_;
-            for (int32_t i = from; i < stop; ++i) {
+            // The prepared window's values, as many as the run has bars, then the rest.
+            const double* next = x + aheadLo_;
+            const int32_t count = aheadTaken_ ? 0 : aheadHi_ - aheadLo_ + 1;
+            const int32_t beside = std::max(0, std::min(count, stop - from));
+            double ahead = 0.0;
+            int32_t i = from;
+            for (int32_t k = 0; k < beside; ++i, ++k) {
+                sum += x[i] - x[i - w];
+                ahead += next[k];
+                emit(i, sum);
+            }
+            for (; i < stop; ++i) {
                 sum += x[i] - x[i - w];
                 emit(i, sum);
             }
+            for (int32_t k = beside; k < count; ++k) ahead += next[k];
             if (std::isfinite(sum)) {
                 sum_ = sum;
+                if (count > 0) {
+                    ahead_ = ahead;
+                    aheadTaken_ = true;
+                }
                 return;
             }
         }
@@ -100,9 +117,10 @@ private:
     const double* x_;
     double sum_ = 0.0;
     int32_t bad_ = 0;
-    double ahead_ = 0.0;  // the sum of x[aheadLo_ .. aheadHi_], taken by prepare
+    double ahead_ = 0.0;  // the sum of x[aheadLo_ .. aheadHi_] once aheadTaken_, taken by run
     int32_t aheadLo_ = 0;
     int32_t aheadHi_ = -1;
+    bool aheadTaken_ = true;
 };
 
 // The population deviation of the window x[lo .. hi]: its mean and sum of squared deviations, taken
