@@ -273,9 +273,10 @@ private:
 
 // A running window state (SlidingSum or SlidingDeviation) over bars whose window length w may change
 // from bar to bar. The state is anchored afresh at fixed bars, base + k * span for the bar `base` of
-// the first full window (span: see anchorSpan), and slid from there; so the value at a bar depends only on the data, never on
-// where a run began: a run continued from any bar gives the bits of a full run. `at` gives false where
-// the length changed since the bar's anchor (the caller rescans that window).
+// the first full window (span: see anchorSpan), and slid from there; so the value at a bar depends
+// only on the data, never on where a run began: a run continued from any bar gives the bits of a full
+// run. `at` gives false where the length changed since the bar's anchor (the caller rescans that
+// window).
 template <class State>
 class WindowChain {
 public:
