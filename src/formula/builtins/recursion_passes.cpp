@@ -307,8 +307,9 @@ void shortenSteps(Step* steps, std::size_t& beforeCount, std::size_t& passCount)
 }
 
 // Makes the steps of the passes, with the inputs of the recursions that a pass before them makes
-// in rings of their own, and runs the blocked loop.
-KS_AVX void runBlockedTree(const RecursionPass* recursions, std::size_t recursionCount,
+// in rings of their own, and runs the blocked loop. Compiled as the rest of the program is: only the
+// loop itself is AVX code, so that the calls made here run with the upper vector state clean.
+void runBlockedTree(const RecursionPass* recursions, std::size_t recursionCount,
                            const kernels::KernelPass* passes, std::size_t beforeCount, std::size_t passCount,
                            std::int64_t lo, std::int64_t hi) {
     const std::size_t givenCount = passCount;
