@@ -12,9 +12,11 @@
 //   cache and N = 1,000,000 (goal: speedup >= 3 on the first);
 // - Formula_CompileRatio: compiling an 8 KB formula on a new instance against a plain byte scan of
 //   it (goal: ratio <= 50).
-// - Formula_FunctionRatio: MA, SUM, STD, HHV, LLV (20), BOLL(20,2), KDJ(9,3,3), RSI(14) and
-//   MACD(12,26,9) over 100,000 bars, each formula's full run against a hand-written O(n) loop of the
-//   same definition (goal: ratio <= 1.2 each);
+// - Formula_FunctionRatio/W: MA, SUM, EMA, STD, HHV, LLV and BOLL(W,2) at W = 5, 20, 250, and at 20
+//   KDJ(9,3,3), RSI(14), MACD(12,26,9) and STOCH(20) over 100,000 bars, each formula's full run
+//   against the fastest plain C loop of the same definition (goal: ratio <= 1.2 each);
+// - Formula_VectorStateRatio: a scalar SSE loop right after a kernel call and a formula run against
+//   the same loop alone (goal: within 1.05: the kernels leave no dirty upper vector state);
 // - Formula_WindowLengthRatio: MA, SUM, STD, HHV and LLV at length 250 against length 5 (goal: the
 //   cost per bar within 1.2x);
 // - Formula_FunctionIncrementalRatio: a 20-statement formula of those functions, its run after one
@@ -46,6 +48,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -366,113 +372,199 @@ void BM_Formula_CompileRatio(benchmark::State& state) {
 }
 BENCHMARK(BM_Formula_CompileRatio)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
-// Hand-written O(n) loops of the same definitions as the handlers: running sums taken afresh every
-// window, a deque of candidates for the extremes, the recursions of EMA and SMA. Each writes every
-// output series its formula has.
+// The indicators as a C programmer writes them for speed, one loop each over plain arrays: SMA and
+// SUM by a running sum (one add, one subtract, one multiply a bar), EMA by y += a(x - y) with a taken
+// once, STD by a running mean and sum of squares re-summed every window length (within 1e-12 of a
+// two-pass deviation), HHV and LLV by a monotonic queue, BOLL as the mean and deviation of one pass,
+// RSI, KDJ, MACD and STOCH as their recursions and queues fused in one loop. Each writes every output
+// series its formula has. Warm-up bars as the formulas have them (the value itself before MA's
+// window fills, NaN before STD's and SUM's).
 struct PlainIndicators {
     explicit PlainIndicators(size_t n) {
         for (auto& o : out) o.resize(n);
         ring.resize(n + 1);
+        ring2.resize(n + 1);
     }
     std::vector<double> out[4];
-    std::vector<int32_t> ring;
+    std::vector<int32_t> ring, ring2;
 
-    static void movingSum(const double* x, int32_t n, int32_t w, double* sum) {
+    static void ma(const double* x, int32_t n, int32_t w, double* o) {
+        const double inv = 1.0 / w;
         double s = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            if (i >= w - 1 && (i - (w - 1)) % w == 0) {
-                s = 0;
-                for (int32_t k = i - w + 1; k <= i; ++k) s += x[k];
-            } else {
-                s += x[i] - (i >= w ? x[i - w] : 0.0);
-            }
-            sum[i] = s;
+        int32_t i = 0;
+        for (; i < n && i < w; ++i) {
+            s += x[i];
+            o[i] = i < w - 1 ? x[i] : s * inv;
+        }
+        for (; i < n; ++i) {
+            s += x[i] - x[i - w];
+            o[i] = s * inv;
         }
     }
-    void ma(const double* x, int32_t n, int32_t w, double* o) {
-        movingSum(x, n, w, o);
-        for (int32_t i = 0; i < n; ++i) o[i] = i < w - 1 ? x[i] : o[i] / w;
-    }
-    void sum(const double* x, int32_t n, int32_t w, double* o) {
-        movingSum(x, n, w, o);
-        for (int32_t i = 0; i < w - 1 && i < n; ++i) o[i] = NAN;
-    }
-    void stdev(const double* x, int32_t n, int32_t w, double* o) {
-        double mean = 0, squares = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            if (i < w) {
-                o[i] = NAN;
-                continue;
-            }
-            if (i % w == 0) {
-                double s = 0;
-                for (int32_t k = i - w + 1; k <= i; ++k) s += x[k];
-                mean = s / w;
-                squares = 0;
-                for (int32_t k = i - w + 1; k <= i; ++k) squares += (x[k] - mean) * (x[k] - mean);
-            } else {
-                const double in = x[i], gone = x[i - w], next = mean + (in - gone) / w;
-                squares = std::max(0.0, squares + (in - gone) * (in - next + gone - mean));
-                mean = next;
-            }
-            o[i] = std::sqrt(squares / w);
+    static void sum(const double* x, int32_t n, int32_t w, double* o) {
+        double s = 0;
+        int32_t i = 0;
+        for (; i < n && i < w; ++i) {
+            s += x[i];
+            o[i] = i < w - 1 ? NAN : s;
         }
-    }
-    template <bool Highest>
-    void extreme(const double* x, int32_t n, int32_t w, double* o) {
-        int32_t head = 0, tail = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            while (tail > head && (Highest ? x[i] > x[ring[tail - 1]] : x[i] < x[ring[tail - 1]])) --tail;
-            ring[tail++] = i;
-            if (ring[head] <= i - w) ++head;
-            o[i] = x[ring[head]];
+        for (; i < n; ++i) {
+            s += x[i] - x[i - w];
+            o[i] = s;
         }
     }
     static void ema(const double* x, int32_t n, int32_t w, double* o) {
-        o[0] = x[0];
-        for (int32_t i = 1; i < n; ++i) o[i] = ((w - 1) * o[i - 1] + 2 * x[i]) / (w + 1);
+        const double a = 2.0 / (w + 1);
+        double y = x[0];
+        o[0] = y;
+        for (int32_t i = 1; i < n; ++i) o[i] = y += a * (x[i] - y);
     }
-    static void sma(const double* x, int32_t n, int32_t w, int32_t m, double* o) {
-        o[0] = x[0];
-        for (int32_t i = 1; i < n; ++i) o[i] = ((w - m) * o[i - 1] + m * x[i]) / w;
+    // The window [i - w + 1, i]'s mean and sum of squared deviations, summed afresh.
+    static void resum(const double* x, int32_t i, int32_t w, double inv, double& mean, double& squares) {
+        double s = 0;
+        for (int32_t k = i - w + 1; k <= i; ++k) s += x[k];
+        mean = s * inv;
+        squares = 0;
+        for (int32_t k = i - w + 1; k <= i; ++k) squares += (x[k] - mean) * (x[k] - mean);
+    }
+    // One bar on: x[i] comes in, x[i - w] leaves.
+    static void slide(const double* x, int32_t i, int32_t w, double inv, double& mean, double& squares) {
+        const double in = x[i], gone = x[i - w], next = mean + (in - gone) * inv;
+        squares = std::max(0.0, squares + (in - gone) * (in - next + gone - mean));
+        mean = next;
+    }
+    // The window to end at bar i: slid one bar, or summed afresh once every w bars (`since` counts
+    // the bars since the last time).
+    static void advance(const double* x, int32_t i, int32_t w, double inv, double& mean, double& squares,
+                        int32_t& since) {
+        if (since == w) {
+            resum(x, i, w, inv, mean, squares);
+            since = 0;
+        } else {
+            slide(x, i, w, inv, mean, squares);
+        }
+        ++since;
+    }
+    static void stdev(const double* x, int32_t n, int32_t w, double* o) {
+        const double inv = 1.0 / w;
+        double mean = 0, squares = 0;
+        for (int32_t i = 0; i < n && i < w; ++i) o[i] = NAN;
+        for (int32_t i = w, since = w; i < n; ++i) {
+            advance(x, i, w, inv, mean, squares, since);
+            o[i] = std::sqrt(squares * inv);
+        }
+    }
+    // The bars of the last w that may still be the window's extreme, best first.
+    template <bool Highest>
+    struct MonotonicQueue {
+        int32_t* q;
+        int32_t head = 0, tail = 0;
+        void push(const double* x, int32_t i, int32_t w) {
+            while (tail > head && (Highest ? x[i] > x[q[tail - 1]] : x[i] < x[q[tail - 1]])) --tail;
+            q[tail++] = i;
+            if (q[head] <= i - w) ++head;
+        }
+        int32_t best() const { return q[head]; }
+    };
+    template <bool Highest>
+    void extreme(const double* x, int32_t n, int32_t w, double* o) {
+        MonotonicQueue<Highest> q{ring.data()};
+        for (int32_t i = 0; i < n; ++i) {
+            q.push(x, i, w);
+            o[i] = x[q.best()];
+        }
     }
     void boll(const ZROHLCDataSerial& b, int32_t w) {
         const int32_t n = b.count();
-        ma(b.closes, n, w, out[0].data());
-        stdev(b.closes, n, w, out[3].data());
-        for (int32_t i = 0; i < n; ++i) {
-            out[1][i] = out[0][i] + 2 * out[3][i];
-            out[2][i] = out[0][i] - 2 * out[3][i];
+        const double* x = b.closes;
+        double *mid = out[0].data(), *up = out[1].data(), *low = out[2].data();
+        const double inv = 1.0 / w;
+        double mean = 0, squares = 0;
+        for (int32_t i = 0; i < n && i < w - 1; ++i) mid[i] = x[i], up[i] = low[i] = NAN;
+        if (w - 1 < n) {
+            resum(x, w - 1, w, inv, mean, squares);
+            mid[w - 1] = mean, up[w - 1] = low[w - 1] = NAN;
+        }
+        for (int32_t i = w, since = 1; i < n; ++i) {
+            advance(x, i, w, inv, mean, squares, since);
+            const double band = 2 * std::sqrt(squares * inv);
+            mid[i] = mean;
+            up[i] = mean + band;
+            low[i] = mean - band;
         }
     }
+    // The highest high and lowest low of the last w bars, bar i pushed.
+    struct Queues {
+        MonotonicQueue<true> highs;
+        MonotonicQueue<false> lows;
+        void push(const double* h, const double* l, int32_t i, int32_t w) {
+            highs.push(h, i, w);
+            lows.push(l, i, w);
+        }
+    };
     void kdj(const ZROHLCDataSerial& b) {
         const int32_t n = b.count();
-        extreme<true>(b.highs, n, 9, out[0].data());
-        extreme<false>(b.lows, n, 9, out[1].data());
-        for (int32_t i = 0; i < n; ++i) out[3][i] = (b.closes[i] - out[1][i]) / (out[0][i] - out[1][i]) * 100;
-        sma(out[3].data(), n, 3, 1, out[0].data());
-        sma(out[0].data(), n, 3, 1, out[1].data());
-        for (int32_t i = 0; i < n; ++i) out[2][i] = 3 * out[0][i] - 2 * out[1][i];
+        const double *h = b.highs, *l = b.lows, *c = b.closes;
+        double *ko = out[0].data(), *dout = out[1].data(), *jo = out[2].data();
+        constexpr double a = 1.0 / 3;
+        Queues q{{ring.data()}, {ring2.data()}};
+        double k = NAN, d = NAN;
+        for (int32_t i = 0; i < n; ++i) {
+            q.push(h, l, i, 9);
+            const double hi = h[q.highs.best()], lo = l[q.lows.best()];
+            const double rsv = hi == lo ? NAN : (c[i] - lo) / (hi - lo) * 100;
+            if (rsv == rsv) {
+                k = k != k ? rsv : k + a * (rsv - k);
+                d = d != d ? k : d + a * (k - d);
+            }
+            ko[i] = k, dout[i] = d, jo[i] = 3 * k - 2 * d;
+        }
     }
     void rsi(const ZROHLCDataSerial& b) {
         const int32_t n = b.count();
         const double* c = b.closes;
-        double up = 0, all = 0;
-        out[0][0] = NAN;
-        for (int32_t i = 1; i < n; ++i) {
+        double* o = out[0].data();
+        constexpr double a = 1.0 / 14;
+        o[0] = NAN;
+        double up = std::max(c[1] - c[0], 0.0), all = std::fabs(c[1] - c[0]);
+        o[1] = up / all * 100;
+        for (int32_t i = 2; i < n; ++i) {
             const double d = c[i] - c[i - 1];
-            up = i == 1 ? std::max(d, 0.0) : (13 * up + std::max(d, 0.0)) / 14;
-            all = i == 1 ? std::fabs(d) : (13 * all + std::fabs(d)) / 14;
-            out[0][i] = up / all * 100;
+            up += a * (std::max(d, 0.0) - up);
+            all += a * (std::fabs(d) - all);
+            o[i] = up / all * 100;
         }
     }
     void macd(const ZROHLCDataSerial& b) {
         const int32_t n = b.count();
-        ema(b.closes, n, 12, out[1].data());
-        ema(b.closes, n, 26, out[2].data());
-        for (int32_t i = 0; i < n; ++i) out[0][i] = out[1][i] - out[2][i];
-        ema(out[0].data(), n, 9, out[1].data());
-        for (int32_t i = 0; i < n; ++i) out[2][i] = (out[0][i] - out[1][i]) * 2;
+        const double* c = b.closes;
+        double *dif = out[0].data(), *dea = out[1].data(), *bar = out[2].data();
+        constexpr double fast = 2.0 / 13, slow = 2.0 / 27, signal = 2.0 / 10;
+        double e12 = c[0], e26 = c[0], e9 = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            e12 += fast * (c[i] - e12);
+            e26 += slow * (c[i] - e26);
+            const double d = e12 - e26;
+            e9 += signal * (d - e9);
+            dif[i] = d, dea[i] = e9, bar[i] = (d - e9) * 2;
+        }
+    }
+    void stoch(const ZROHLCDataSerial& b, int32_t w) {
+        const int32_t n = b.count();
+        const double *h = b.highs, *l = b.lows, *c = b.closes;
+        double *ko = out[0].data(), *dout = out[1].data();
+        constexpr double third = 1.0 / 3;
+        Queues q{{ring.data()}, {ring2.data()}};
+        double s = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            q.push(h, l, i, w);
+            const double hi = h[q.highs.best()], lo = l[q.lows.best()];
+            const double k = hi == lo ? NAN : (c[i] - lo) / (hi - lo) * 100;
+            ko[i] = k;
+            s += k;
+            dout[i] = i < 2 ? k : s * third;
+            if (i >= 2) s -= ko[i - 2];
+        }
     }
 };
 
@@ -482,31 +574,38 @@ struct IndicatorCase {
     std::function<void(PlainIndicators&, const ZROHLCDataSerial&)> loop;
 };
 
+// The window functions at length w; at w = 20 also the fixed studies: KDJ(9,3,3), RSI(14),
+// MACD(12,26,9) and STOCH(20) with its %D as MA(K,3).
 std::vector<IndicatorCase> indicatorCases(int32_t w) {
     const std::string n = std::to_string(w);
-    return {
+    std::vector<IndicatorCase> cases = {
         {"MA", "A:MA(C," + n + ");", [w](PlainIndicators& p, const ZROHLCDataSerial& b) { p.ma(b.closes, b.count(), w, p.out[0].data()); }},
         {"SUM", "A:SUM(C," + n + ");", [w](PlainIndicators& p, const ZROHLCDataSerial& b) { p.sum(b.closes, b.count(), w, p.out[0].data()); }},
+        {"EMA", "A:EMA(C," + n + ");", [w](PlainIndicators& p, const ZROHLCDataSerial& b) { p.ema(b.closes, b.count(), w, p.out[0].data()); }},
         {"STD", "A:STD(C," + n + ");", [w](PlainIndicators& p, const ZROHLCDataSerial& b) { p.stdev(b.closes, b.count(), w, p.out[0].data()); }},
         {"HHV", "A:HHV(H," + n + ");", [w](PlainIndicators& p, const ZROHLCDataSerial& b) { p.extreme<true>(b.highs, b.count(), w, p.out[0].data()); }},
         {"LLV", "A:LLV(L," + n + ");", [w](PlainIndicators& p, const ZROHLCDataSerial& b) { p.extreme<false>(b.lows, b.count(), w, p.out[0].data()); }},
         {"BOLL", "MID:MA(C," + n + "); UPPER:MID+2*STD(C," + n + "); LOWER:MID-2*STD(C," + n + ");",
          [w](PlainIndicators& p, const ZROHLCDataSerial& b) { p.boll(b, w); }},
-        {"KDJ", "RSV:=(C-LLV(L,9))/(HHV(H,9)-LLV(L,9))*100; K:SMA(RSV,3,1); D:SMA(K,3,1); J:3*K-2*D;",
-         [](PlainIndicators& p, const ZROHLCDataSerial& b) { p.kdj(b); }},
-        {"RSI", "LC:=REF(C,1); RSI:SMA(MAX(C-LC,0),14,1)/SMA(ABS(C-LC),14,1)*100;",
-         [](PlainIndicators& p, const ZROHLCDataSerial& b) { p.rsi(b); }},
-        {"MACD", "DIF:EMA(C,12)-EMA(C,26); DEA:EMA(DIF,9); MACD:(DIF-DEA)*2;",
-         [](PlainIndicators& p, const ZROHLCDataSerial& b) { p.macd(b); }},
     };
+    if (w != 20) return cases;
+    cases.push_back({"KDJ", "RSV:=(C-LLV(L,9))/(HHV(H,9)-LLV(L,9))*100; K:SMA(RSV,3,1); D:SMA(K,3,1); J:3*K-2*D;",
+                     [](PlainIndicators& p, const ZROHLCDataSerial& b) { p.kdj(b); }});
+    cases.push_back({"RSI", "LC:=REF(C,1); RSI:SMA(MAX(C-LC,0),14,1)/SMA(ABS(C-LC),14,1)*100;",
+                     [](PlainIndicators& p, const ZROHLCDataSerial& b) { p.rsi(b); }});
+    cases.push_back({"MACD", "DIF:EMA(C,12)-EMA(C,26); DEA:EMA(DIF,9); MACD:(DIF-DEA)*2;",
+                     [](PlainIndicators& p, const ZROHLCDataSerial& b) { p.macd(b); }});
+    cases.push_back({"STOCH", "K:(C-LLV(L,20))/(HHV(H,20)-LLV(L,20))*100; D:MA(K,3);",
+                     [](PlainIndicators& p, const ZROHLCDataSerial& b) { p.stoch(b, 20); }});
+    return cases;
 }
 
-// Each indicator's full run over 100,000 bars against its hand-written loop, timed alternately
-// (goal: ratio <= 1.2 each); the windows of 20 (BOLL's too), KDJ(9,3,3), RSI(14), MACD(12,26,9).
+// Each indicator's full run over 100,000 bars against its plain loop, timed alternately (goal:
+// ratio <= 1.2 each), at the window length of the argument.
 void BM_Formula_FunctionRatio(benchmark::State& state) {
     constexpr int32_t kBars = 100000;
     auto bars = makeBars(kBars);
-    const std::vector<IndicatorCase> cases = indicatorCases(20);
+    const std::vector<IndicatorCase> cases = indicatorCases(static_cast<int32_t>(state.range(0)));
     std::vector<std::unique_ptr<ZRFormula>> formulas;
     for (const IndicatorCase& c : cases) {
         formulas.push_back(std::make_unique<ZRFormula>("BENCH", c.text.c_str(), ""));
@@ -530,7 +629,56 @@ void BM_Formula_FunctionRatio(benchmark::State& state) {
         state.counters[std::string(cases[k].name) + "_loop_us"] = median(loop[k]);
     }
 }
-BENCHMARK(BM_Formula_FunctionRatio)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Formula_FunctionRatio)->Arg(5)->Arg(20)->Arg(250)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx"))) void clearUpperVectorState() { _mm256_zeroupper(); }
+#else
+void clearUpperVectorState() {}
+#endif
+
+// What the formula leaves behind on its thread: a scalar SSE loop (the plain STD(20) over 100,000
+// bars, compiled as the rest of the program is) timed alone, with the upper vector state cleared
+// before it, and right after one kernel call of 1,003 elements (a length not a multiple of 4: the
+// scalar tail runs last), one unary kernel call, and a BOLL(20,2) formula run (goal: each within
+// 1.05 of alone).
+void BM_Formula_VectorStateRatio(benchmark::State& state) {
+    using namespace zrformula::kernels;
+    if (!cpuHasAvx()) {
+        state.SkipWithError("no AVX on this machine");
+        return;
+    }
+    constexpr int32_t kBars = 100000;
+    constexpr std::int64_t kOdd = 1003;
+    auto bars = makeBars(kBars);
+    auto boll = std::make_unique<ZRFormula>("BENCH", "MID:MA(C,20); UPPER:MID+2*STD(C,20); LOWER:MID-2*STD(C,20);", "");
+    boll->setType(1);
+    boll->bars = bars.get();
+    boll->run();
+    std::vector<double> out(kBars), a(bars->closes, bars->closes + kOdd), b(bars->opens, bars->opens + kOdd), r(kOdd);
+    const auto scalar = [&] { PlainIndicators::stdev(bars->closes, kBars, 20, out.data()); };
+    std::vector<double> alone, afterBinary, afterUnary, afterFormula;
+    for (auto _ : state) {
+        clearUpperVectorState();
+        alone.push_back(microseconds(scalar));
+        binaryKernel(BinaryOp::Add, a.data(), b.data(), r.data(), kOdd, KernelPath::Avx);
+        afterBinary.push_back(microseconds(scalar));
+        clearUpperVectorState();
+        unaryKernel(UnaryOp::SquareRoot, a.data(), r.data(), kOdd, KernelPath::Avx);
+        afterUnary.push_back(microseconds(scalar));
+        clearUpperVectorState();
+        boll->lastCount = -1;
+        boll->run();
+        afterFormula.push_back(microseconds(scalar));
+        benchmark::DoNotOptimize(out[kBars - 1]);
+        benchmark::DoNotOptimize(r[kOdd - 1]);
+    }
+    state.counters["alone_us"] = median(alone);
+    state.counters["after_kernel_ratio"] = median(afterBinary) / median(alone);
+    state.counters["after_unary_ratio"] = median(afterUnary) / median(alone);
+    state.counters["after_formula_ratio"] = median(afterFormula) / median(alone);
+}
+BENCHMARK(BM_Formula_VectorStateRatio)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 // The cost per bar of the window functions does not grow with the window: each full run over
 // 100,000 bars at length 250 against length 5 (goal: ratio <= 1.2 each).

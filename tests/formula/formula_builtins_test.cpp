@@ -82,7 +82,7 @@ TEST(FormulaBuiltinsWindows, EdgeCases) {
     EXPECT_EQ(valuesOf(*f, "B"), (std::vector<double>{1, 1, 0}));
 }
 
-// Each average is its own window's sum divided by the length, after leading empty bars: bit for bit
+// Each average is its own window's sum times one over the length, after leading empty bars: bit for bit
 // (the window's order) where the length changes from bar to bar; with one length throughout a running
 // sum taken afresh every length bars, within a few units of the last place.
 TEST(FormulaBuiltinsWindows, MovingAverageIsEachWindowsOwnSum) {
@@ -107,7 +107,7 @@ TEST(FormulaBuiltinsWindows, MovingAverageIsEachWindowsOwnSum) {
             if (i - w + 1 >= 3) {
                 double sum = 0.0;
                 for (int32_t k = i - w + 1; k <= i; ++k) sum += bars->closes[k];
-                want = sum / w;
+                want = sum * (1.0 / w);
             }
             const double value = got[static_cast<size_t>(i)];
             const bool varying = c.length(0) != c.length(4);

@@ -458,8 +458,9 @@ TEST(FormulaEvalIncremental, VariablesAndLiteralsReadInPlaceKeepTheirValues) {
             const double o = bars->opens[i], c = bars->closes[i], y = c * 2 - o;
             ASSERT_EQ(a[i], y + y) << context << " bar " << i;
             ASSERT_EQ(d[i], o + y) << context << " bar " << i;
-            smoothed = i == 0 ? y : ((5.0 - 1.0) * smoothed + 1.0 * y) / 5.0;
-            ema = i == 0 ? y : ((5.0 - 1) * ema + 2 * y) / (5.0 + 1);
+            // The recursions' factors divided once: (N-M)/N and M/N, (N-1)/(N+1) and 2/(N+1).
+            smoothed = i == 0 ? y : (5.0 - 1.0) / 5.0 * smoothed + 1.0 / 5.0 * y;
+            ema = i == 0 ? y : (5.0 - 1) / (5.0 + 1) * ema + 2 / (5.0 + 1) * y;
             ASSERT_EQ(sma[i], smoothed) << context << " bar " << i;
             const double highest = std::max({bars->highs[i], bars->highs[std::max(0, i - 1)], bars->highs[std::max(0, i - 2)]});
             ASSERT_EQ(g[i], ema + highest) << context << " bar " << i;

@@ -189,14 +189,16 @@ TEST(FormulaKernelsRecursions, TogetherEqualEachAlone) {
             together[k].assign(kBars, -1.0);
             together[k][0] = 3000.0 + static_cast<double>(k);
             const std::vector<double>& in = inputs[k == 2 ? 0 : k];
-            passes[k] = {in.data(), together[k].data(), c.ranges[k].from, c.ranges[k].to, factors[k][0], factors[k][1], factors[k][2]};
+            const zrformula::RecursionFactors f = zrformula::recursionFactors(factors[k][0], factors[k][1], factors[k][2]);
+            passes[k] = {in.data(), together[k].data(), c.ranges[k].from, c.ranges[k].to, f.keep, f.take};
             if (c.ranges[k].from > 1)
                 for (int64_t i = 1; i < c.ranges[k].from; ++i) together[k][i] = together[k][0] + static_cast<double>(i);
             alone[k] = together[k];
-            // The recursion written out, as the handlers had it.
+            // The recursion written out, its factors divided once.
+            const double keep = factors[k][0] / factors[k][2], take = factors[k][1] / factors[k][2];
             for (int64_t i = c.ranges[k].from; i < c.ranges[k].to; ++i) {
                 const double x = in[i];
-                alone[k][i] = x != x ? alone[k][i - 1] : (factors[k][0] * alone[k][i - 1] + factors[k][1] * x) / factors[k][2];
+                alone[k][i] = x != x ? alone[k][i - 1] : keep * alone[k][i - 1] + take * x;
             }
         }
         zrformula::runRecursions(passes.data(), count);
@@ -261,8 +263,9 @@ struct RsiTree {
             passes[4].outSlot = 2;
             passes[5].aSlot = 2;
         }
-        recursions[0] = {up.data(), upAverage.data(), recursionFrom, end, 13, 1, 14};
-        recursions[1] = {all.data(), allAverage.data(), recursionFrom, end, 13, 1, 14};
+        const zrformula::RecursionFactors f = zrformula::recursionFactors(13, 1, 14);
+        recursions[0] = {up.data(), upAverage.data(), recursionFrom, end, f.keep, f.take};
+        recursions[1] = {all.data(), allAverage.data(), recursionFrom, end, f.keep, f.take};
     }
 };
 

@@ -46,6 +46,12 @@ inline double plainOp(double a, double b) {
 #define KS_AVX __attribute__((target("avx")))
 #endif
 
+// Clears the upper halves of the ymm registers. Every function compiled for AVX calls it before it
+// returns or hands over to code that is not: with the upper halves left dirty, every legacy-SSE
+// instruction the thread runs later (the scalar tails here, the chart's drawing, other formulas)
+// runs several times slower until something clears them.
+KS_AVX inline void leaveAvx() { _mm256_zeroupper(); }
+
 template <BinaryOp Op>
 KS_AVX inline __m256d avxOp(__m256d a, __m256d b) {
     const __m256d one = _mm256_set1_pd(1.0);

@@ -10,10 +10,10 @@ namespace {
 
 // A pass's factors, held apart from the pass so that the loop's stores cannot touch them.
 struct Factors {
-    double kept, weight, over;
-    explicit Factors(const RecursionPass& p) : kept(p.kept), weight(p.weight), over(p.over) {}
+    RecursionFactors f;
+    explicit Factors(const RecursionPass& p) : f{p.keep, p.take} {}
     // The recursion's step; the same expression as the handler's own loop, so the same bits.
-    double step(double previous, double x) const { return x != x ? previous : (kept * previous + weight * x) / over; }
+    double step(double previous, double x) const { return recursionStep(f, previous, x); }
 };
 
 void runAlone(const RecursionPass& p, std::int64_t from, std::int64_t to) {
@@ -225,7 +225,7 @@ KS_AVX [[gnu::always_inline]] inline void runSteps(const Step* steps, std::size_
 // One or two recursions over the bars from `lo` to `hi` - 1 (a whole number of blocks), every
 // recursion and pass computing every one of them: block by block, the passes before the
 // recursions one block ahead of them and the passes after them one block behind, all in one loop,
-// so that the element-wise work fills the time each bar of the recursions waits on its division.
+// so that the element-wise work fills the time each bar of the recursions waits on the one before.
 // A recursion reads its input from a ring when a pass before it makes that input (RingA, RingB):
 // the input's series is then not written at these bars, which nothing reads again (an
 // element-wise pass makes a bar's value from the same bar of its operands on every run).
@@ -238,8 +238,7 @@ KS_AVX void runBlocked(const RecursionPass* recursions, Blocks& blocks, std::siz
     const std::size_t afterCount = passCount - beforeCount;
     const RecursionPass& a = recursions[0];
     const RecursionPass& b = recursions[Count - 1];
-    const double keptA = a.kept, weightA = a.weight, overA = a.over;
-    const double keptB = b.kept, weightB = b.weight, overB = b.over;
+    const RecursionFactors factorsA{a.keep, a.take}, factorsB{b.keep, b.take};
     const double* inA = RingA ? blocks.rings[kRingSlots] : a.in;
     const double* inB = RingB ? blocks.rings[kRingSlots + 1] : b.in;
     double *outA = a.out, *outB = b.out;
@@ -250,17 +249,18 @@ KS_AVX void runBlocked(const RecursionPass* recursions, Blocks& blocks, std::siz
         if (i + kBlock < hi) runSteps(before, beforeCount, i + kBlock, (position + kBlock) & (kRing - 1));
         for (std::int64_t k = 0; k < kBlock; ++k) {
             const double xa = inA[RingA ? position + k : i + k];
-            previousA = xa != xa ? previousA : (keptA * previousA + weightA * xa) / overA;
+            previousA = recursionStep(factorsA, previousA, xa);
             outA[i + k] = previousA;
             if constexpr (Count == 2) {
                 const double xb = inB[RingB ? position + k : i + k];
-                previousB = xb != xb ? previousB : (keptB * previousB + weightB * xb) / overB;
+                previousB = recursionStep(factorsB, previousB, xb);
                 outB[i + k] = previousB;
             }
         }
         if (i > lo) runSteps(after, afterCount, i - kBlock, (position - kBlock) & (kRing - 1));
     }
     runSteps(after, afterCount, hi - kBlock, (hi - kBlock - lo) & (kRing - 1));
+    kernels::ops::leaveAvx();
 }
 
 // Whether two steps give the same values: the same operation of the same operands.
@@ -307,8 +307,9 @@ void shortenSteps(Step* steps, std::size_t& beforeCount, std::size_t& passCount)
 }
 
 // Makes the steps of the passes, with the inputs of the recursions that a pass before them makes
-// in rings of their own, and runs the blocked loop.
-KS_AVX void runBlockedTree(const RecursionPass* recursions, std::size_t recursionCount,
+// in rings of their own, and runs the blocked loop. Compiled as the rest of the program is: only the
+// loop itself is AVX code, so that the calls made here run with the upper vector state clean.
+void runBlockedTree(const RecursionPass* recursions, std::size_t recursionCount,
                            const kernels::KernelPass* passes, std::size_t beforeCount, std::size_t passCount,
                            std::int64_t lo, std::int64_t hi) {
     const std::size_t givenCount = passCount;

@@ -1,8 +1,8 @@
 #pragma once
 // First-order recursions of constant factors (EMA and SMA of literal lengths) as passes that the
-// evaluator may put off and run together: each bar waits on the division of the bar before it, so
-// one recursion alone leaves the processor idle for most of that wait; two independent ones run in
-// one loop overlap their waits. Every bar gets the bits the recursion's own loop gives it.
+// evaluator may put off and run together: each bar waits on the multiply and add of the bar before
+// it, so one recursion alone leaves the processor idle for most of that wait; two independent ones
+// run in one loop overlap their waits. Every bar gets the bits the recursion's own loop gives it.
 
 #include <cstddef>
 #include <climits>
@@ -14,20 +14,32 @@ struct ZRFormulaNode;
 
 namespace zrformula {
 
-// out[i] = x is NaN ? out[i-1] : (kept * out[i-1] + weight * x) / over, with x = in[i], for
-// from <= i < to (from >= 1: out[from-1] holds the value the recursion continues from).
+// out[i] = x is NaN ? out[i-1] : keep * out[i-1] + take * x, with x = in[i], for from <= i < to
+// (from >= 1: out[from-1] holds the value the recursion continues from). The factors are taken once
+// per run (EMA's (N-1)/(N+1) and 2/(N+1), SMA's (N-M)/N and M/N): see recursionFactors.
 struct RecursionPass {
     const double* in = nullptr;
     double* out = nullptr;
     std::int64_t from = 0;
     std::int64_t to = 0;
-    double kept = 0;
-    double weight = 0;
-    double over = 1;
+    double keep = 0;
+    double take = 0;
     // The call whose result the pass writes: a run that stops before the pass ran leaves the node
     // to compute every bar on its next run.
     ZRFormulaNode* node = nullptr;
 };
+
+// The two factors of the recursion (kept * y + weight * x) / over, with the division taken once:
+// the handlers' own loops and the passes use these.
+struct RecursionFactors {
+    double keep, take;
+};
+inline RecursionFactors recursionFactors(double kept, double weight, double over) {
+    return {kept / over, weight / over};
+}
+inline double recursionStep(RecursionFactors f, double previous, double x) {
+    return x != x ? previous : f.keep * previous + f.take * x;
+}
 
 // Runs the passes over their bars from `at` to `stop` - 1, two at a time in one loop over the bars
 // they share. The passes must be independent: none reads what another writes. Run over one stretch

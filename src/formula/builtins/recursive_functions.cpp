@@ -46,42 +46,35 @@ SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& nod
         if (from < n && n <= b->count() && asLiteral(*b)) {
             // One length at every bar: the same arithmetic with its two factors taken once.
             const double w = truncatedAt(*b, from);
-            const double kept = w - 1, over = w + 1;
+            const RecursionFactors factors = recursionFactors(w - 1, 2, w + 1);
             if (context.recursions) {
-                defer(context, RecursionPass{in, out, from, n, kept, 2, over, &node});
+                defer(context, RecursionPass{in, out, from, n, factors.keep, factors.take, &node});
                 break;
             }
-            for (int32_t i = from; i < n; ++i) {
-                const double x = in[i];
-                out[i] = x != x ? out[i - 1] : (kept * out[i - 1] + 2 * x) / over;
-            }
+            for (int32_t i = from; i < n; ++i) out[i] = recursionStep(factors, out[i - 1], in[i]);
             break;
         }
         for (int32_t i = from; i < n; ++i) {
             const double w = truncatedAt(*b, i);
-            const double x = in[i];
-            out[i] = x != x ? out[i - 1] : ((w - 1) * out[i - 1] + 2 * x) / (w + 1);
+            out[i] = recursionStep(recursionFactors(w - 1, 2, w + 1), out[i - 1], in[i]);
         }
         break;
     case 1:  // SMA; a NaN bar carries the previous value over, as EMA does
         if (!run.incremental) out[from++] = in[f];
         if (from < n && n <= b->count() && n <= c->count() && asLiteral(*b) && asLiteral(*c)) {
-            const double nn = b->values[from], mm = c->values[from], kept = nn - mm;
+            const double nn = b->values[from], mm = c->values[from];
+            const RecursionFactors factors = recursionFactors(nn - mm, mm, nn);
             if (context.recursions) {
-                defer(context, RecursionPass{in, out, from, n, kept, mm, nn, &node});
+                defer(context, RecursionPass{in, out, from, n, factors.keep, factors.take, &node});
                 break;
             }
-            for (int32_t i = from; i < n; ++i) {
-                const double x = in[i];
-                out[i] = x != x ? out[i - 1] : (kept * out[i - 1] + mm * x) / nn;
-            }
+            for (int32_t i = from; i < n; ++i) out[i] = recursionStep(factors, out[i - 1], in[i]);
             break;
         }
         for (int32_t i = from; i < n; ++i) {
             const double nn = i < b->count() ? b->values[i] : kNaN;
             const double mm = i < c->count() ? c->values[i] : kNaN;
-            const double x = in[i];
-            out[i] = x != x ? out[i - 1] : ((nn - mm) * out[i - 1] + mm * x) / nn;
+            out[i] = recursionStep(recursionFactors(nn - mm, mm, nn), out[i - 1], in[i]);
         }
         break;
     case 2:  // DMA; likewise

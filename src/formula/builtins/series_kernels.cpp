@@ -17,6 +17,7 @@ using ops::kNaN;
 using ops::plainOp;
 #if KS_FORMULA_X86
 using ops::avxOp;
+using ops::leaveAvx;
 #endif
 
 template <UnaryOp Op>
@@ -57,6 +58,7 @@ template <BinaryOp Op, class A, class B>
 KS_AVX void avxLoop(A a, B b, double* out, std::int64_t n) {
     std::int64_t i = 0;
     for (; i + 4 <= n; i += 4) _mm256_storeu_pd(out + i, avxOp<Op>(avxLoad(a, i), avxLoad(b, i)));
+    leaveAvx();
     plainLoop<Op>(a.from(i), b.from(i), out + i, n - i);
 }
 
@@ -71,6 +73,7 @@ KS_AVX void avxUnaryLoop(const double* a, double* out, std::int64_t n) {
         else r = _mm256_blendv_pd(_mm256_sqrt_pd(x), _mm256_set1_pd(kNaN), _mm256_cmp_pd(x, zero, _CMP_LT_OQ));
         _mm256_storeu_pd(out + i, r);
     }
+    leaveAvx();
     plainUnaryLoop<Op>(a + i, out + i, n - i);
 }
 

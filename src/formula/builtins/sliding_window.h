@@ -5,9 +5,10 @@
 // results are those of the window rescan they replace; the rescan still serves windows that hold a
 // value that is not finite (whose result the rescan defines) and lengths that change from bar to bar.
 //
-// The running sums are recomputed from the window itself once every `length` bars, so the rounding of
-// the additions and removals never builds up over a long series (at most one extra addition a bar),
-// at bars fixed by the data alone, so that a run continued from the last bar gives a full run's bits.
+// The running sums are recomputed from the window itself once every `length` bars (for the sums, in
+// whole lengths of at least 32 bars), so the rounding of the additions and removals never builds up
+// over a long series (at most one extra addition a bar), at bars fixed by the data alone, so that a
+// run continued from the last bar gives a full run's bits.
 
 #include "formula/builtins/handler_protocol.h"
 
@@ -27,6 +28,11 @@ bool constantLength(const tillerbay::ZRXYDataSeries& len, int32_t from, int32_t 
 // is not finite is summed afresh, so its sum is the rescan's (NaN, or an infinity).
 class SlidingSum {
 public:
+    // A sum is taken afresh once in whole window lengths of at least 32 bars: its additions and
+    // removals round by a few units of the sum's last place in that time, and a run after a new bar
+    // slides at most that far from the last anchor.
+    static constexpr int32_t kShortestSpan = 32;
+
     explicit SlidingSum(const double* x) : x_(x) {}
 
     void anchor(int32_t lo, int32_t hi) {
@@ -49,14 +55,15 @@ public:
     // slide, so only its sum is taken afresh (the same additions, in the same order).
     void reanchor(int32_t lo, int32_t hi) {
         if (bad_ > 0 || !std::isfinite(x_[lo - 1]) || !std::isfinite(x_[hi])) return anchor(lo, hi);
-        sum_ = lo == aheadLo_ && hi == aheadHi_ ? ahead_ : sumOf(lo, hi);
+        sum_ = lo == aheadLo_ && hi == aheadHi_ ? (aheadTaken_ ? ahead_ : sumOf(lo, hi)) : sumOf(lo, hi);
     }
-    // Takes the sum of the window x[lo .. hi] ahead of its reanchor, so that its chain of additions,
-    // which does not depend on the slide, runs beside the slide up to it, not after it.
+    // Names the window x[lo .. hi] whose sum the next reanchor takes: the next run adds it up beside
+    // its slide, one value a bar in the same order, so that its chain of additions runs beside the
+    // slide's instead of after it.
     void prepare(int32_t lo, int32_t hi) {
-        ahead_ = sumOf(lo, hi);
         aheadLo_ = lo;
         aheadHi_ = hi;
+        aheadTaken_ = false;
     }
     // Slides on over the windows of length w of bars from .. stop-1: emit(i, sum) for each. Where the
     // window holds no value that is not finite, the bars run without a check a bar and the run is
@@ -67,12 +74,28 @@ public:
         if (bad_ == 0) {
             const double* x = x_;
             double sum = sum_;
-            for (int32_t i = from; i < stop; ++i) {
+            // The prepared window's values, as many as the run has bars, then the rest.
+            const double* next = x + aheadLo_;
+            const int32_t count = aheadTaken_ ? 0 : aheadHi_ - aheadLo_ + 1;
+            const int32_t beside = std::max(0, std::min(count, stop - from));
+            double ahead = 0.0;
+            int32_t i = from;
+            for (int32_t k = 0; k < beside; ++i, ++k) {
+                sum += x[i] - x[i - w];
+                ahead += next[k];
+                emit(i, sum);
+            }
+            for (; i < stop; ++i) {
                 sum += x[i] - x[i - w];
                 emit(i, sum);
             }
+            for (int32_t k = beside; k < count; ++k) ahead += next[k];
             if (std::isfinite(sum)) {
                 sum_ = sum;
+                if (count > 0) {
+                    ahead_ = ahead;
+                    aheadTaken_ = true;
+                }
                 return;
             }
         }
@@ -94,9 +117,10 @@ private:
     const double* x_;
     double sum_ = 0.0;
     int32_t bad_ = 0;
-    double ahead_ = 0.0;  // the sum of x[aheadLo_ .. aheadHi_], taken by prepare
+    double ahead_ = 0.0;  // the sum of x[aheadLo_ .. aheadHi_] once aheadTaken_, taken by run
     int32_t aheadLo_ = 0;
     int32_t aheadHi_ = -1;
+    bool aheadTaken_ = true;
 };
 
 // The population deviation of the window x[lo .. hi]: its mean and sum of squared deviations, taken
@@ -106,6 +130,10 @@ private:
 // one that holds a value that is not finite is computed afresh (NaN, as the rescan gives).
 class SlidingDeviation {
 public:
+    // The moments are taken afresh every window length: a window of a few nearly equal values
+    // deviates by less than what a longer slide would round its sum of squares by.
+    static constexpr int32_t kShortestSpan = 1;
+
     explicit SlidingDeviation(const double* x) : x_(x) {}
 
     void anchor(int32_t lo, int32_t hi) {
@@ -140,7 +168,7 @@ public:
         if (in != x_[hi - 1]) lastChange_ = hi;
         lo_ = lo;
         const double gone = out - origin_, come = in - origin_;
-        const double mean = mean_ + (come - gone) / length_;
+        const double mean = mean_ + (come - gone) * inverse_;
         squares_ = std::max(0.0, squares_ + (come - gone) * (come - mean + gone - mean_));
         mean_ = mean;
     }
@@ -164,7 +192,7 @@ public:
         }
     }
     double populationDeviation() const {
-        return lastChange_ <= lo_ && bad_ == 0 ? 0.0 : std::sqrt(squares_ / length_);
+        return lastChange_ <= lo_ && bad_ == 0 ? 0.0 : std::sqrt(squares_ * inverse_);
     }
     double value() const { return populationDeviation(); }
 
@@ -175,7 +203,7 @@ private:
     bool runFinite(int32_t from, int32_t end, int32_t w, Emit& emit) {
         const double* x = x_;
         const double origin = origin_;
-        const double length = length_;
+        const double inverse = inverse_;
         // A window of one value holds only x[from]'s value: the bars of the run of that value around
         // `from` whose window lies inside it deviate by 0. Found ahead of the slide, which they do
         // not depend on, so that they run beside it.
@@ -187,10 +215,10 @@ private:
         double mean = mean_, squares = squares_;
         for (int32_t i = from; i < end; ++i) {
             const double gone = x[i - w] - origin, come = x[i] - origin;
-            const double next = mean + (come - gone) / length;
+            const double next = mean + (come - gone) * inverse;
             squares = std::max(0.0, squares + (come - gone) * (come - next + gone - mean));
             mean = next;
-            emit(i, std::sqrt(squares / length));
+            emit(i, std::sqrt(squares * inverse));
         }
         if (!std::isfinite(mean)) return false;
         mean_ = mean;
@@ -227,7 +255,7 @@ private:
         origin_ = m.origin;
         mean_ = m.mean;
         squares_ = m.squares;
-        length_ = hi - lo + 1;
+        inverse_ = 1.0 / (hi - lo + 1);
     }
 
     const double* x_;
@@ -235,7 +263,7 @@ private:
     double mean_ = 0.0;
     double squares_ = 0.0;
     int32_t bad_ = 0;
-    int32_t length_ = 1;
+    double inverse_ = 1.0;    // one over the window's length: the slide multiplies by it
     int32_t lo_ = 0;          // the window's first bar
     int32_t lastChange_ = 0;  // the window's last bar whose value differs from the bar before, or lo_
     Moments ahead_;           // the moments of x[aheadLo_ .. aheadHi_], taken by prepare
@@ -244,10 +272,11 @@ private:
 };
 
 // A running window state (SlidingSum or SlidingDeviation) over bars whose window length w may change
-// from bar to bar. The state is anchored afresh at fixed bars, base + k * w for the bar `base` of the
-// first full window, and slid from there; so the value at a bar depends only on the data, never on
-// where a run began: a run continued from any bar gives the bits of a full run. `at` gives false where
-// the length changed since the bar's anchor (the caller rescans that window).
+// from bar to bar. The state is anchored afresh at fixed bars, base + k * span for the bar `base` of
+// the first full window (span: see anchorSpan), and slid from there; so the value at a bar depends
+// only on the data, never on where a run began: a run continued from any bar gives the bits of a full
+// run. `at` gives false where the length changed since the bar's anchor (the caller rescans that
+// window).
 template <class State>
 class WindowChain {
 public:
@@ -258,14 +287,15 @@ public:
         if (w == w_ && bar_ == i - 1) {
             if (i == nextAnchor_) {
                 state_.reanchor(i - w + 1, i);
-                nextAnchor_ = i + w;
+                nextAnchor_ = i + anchorSpan(w);
             } else {
                 state_.slide(i - w + 1, i);
             }
             bar_ = i;
             return true;
         }
-        const int32_t anchorBar = base + (i - base) / w * w;
+        const int32_t span = anchorSpan(w);
+        const int32_t anchorBar = base + (i - base) / span * span;
         bar_ = -2;
         for (int32_t k = i - 1; k >= anchorBar; --k)
             if (truncatedAt(len_, k) != w) return false;
@@ -280,7 +310,7 @@ public:
             if (w == w_ && bar_ == i - 1 && i == nextAnchor_) {
                 // The common case, taken here so that the anchor's sums join the slide's loop.
                 state_.reanchor(i - w + 1, i);
-                nextAnchor_ = i + w;
+                nextAnchor_ = i + anchorSpan(w);
                 bar_ = i;
             } else if (!at(i, w, base)) {
                 rescan(i++);
@@ -299,13 +329,20 @@ public:
     const State& state() const { return state_; }
 
 private:
+    // The bars from one anchor to the next: the window's length, in whole lengths of at least the
+    // state's shortest span, so that a short window's sum is not taken afresh every few bars.
+    static int32_t anchorSpan(int32_t w) {
+        constexpr int32_t shortest = State::kShortestSpan;
+        return w >= shortest ? w : (shortest + w - 1) / w * w;
+    }
+
     // Anchors at anchorBar and slides to bar i.
     void start(int32_t anchorBar, int32_t i, int32_t w) {
         state_.anchor(anchorBar - w + 1, anchorBar);
         for (int32_t k = anchorBar + 1; k <= i; ++k) state_.slide(k - w + 1, k);
         w_ = w;
         bar_ = i;
-        nextAnchor_ = anchorBar + w;
+        nextAnchor_ = anchorBar + anchorSpan(w);
     }
 
     State state_;

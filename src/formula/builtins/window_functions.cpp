@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace zrformula {
 namespace {
@@ -116,13 +117,18 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
         // Bars whose window reaches before f: MA takes the bar's own value, the plain average none.
         const int32_t base = static_cast<int32_t>(std::min<int64_t>(n, int64_t{f} + w - 1));
         for (int32_t i = from; i < base; ++i) out[i] = subCode == 0 ? in[i] : kNaN;
-        const double length = w;
-        const auto average = [subCode, length](double sum) {
-            return subCode == 1 && sum == 0.0 ? 0.0 : sum / length;
+        // Each bar's sum times one over the length, as the loop for lengths that change below.
+        const double inverse = 1.0 / w;
+        const auto averages = [&](auto plain) {
+            const auto average = [inverse](double sum) {
+                return decltype(plain)::value && sum == 0.0 ? 0.0 : sum * inverse;
+            };
+            sums.each(
+                std::max(from, base), n, w, base, [out, average](int32_t i, double sum) { out[i] = average(sum); },
+                [&](int32_t i) { out[i] = average(windowSum(in, i - w + 1, i)); });
         };
-        sums.each(
-            std::max(from, base), n, w, base, [&](int32_t i, double sum) { out[i] = average(sum); },
-            [&](int32_t i) { out[i] = average(windowSum(in, i - w + 1, i)); });
+        if (subCode == 1) averages(std::true_type{});
+        else averages(std::false_type{});
         finishRun(node, n, f, x->times);
         return node.result;
     }
@@ -132,7 +138,7 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
         for (int32_t i = from; i < n; ++i) {
             const int32_t w = truncatedAt(*len, i);
             if (w > 0 && static_cast<int64_t>(i) - w + 1 >= f)
-                out[i] = (sums.at(i, w, f + w - 1) ? sums.state().sum() : windowSum(in, i - w + 1, i)) / w;
+                out[i] = (sums.at(i, w, f + w - 1) ? sums.state().sum() : windowSum(in, i - w + 1, i)) * (1.0 / w);
             else if (w > 0) out[i] = in[i];
             else out[i] = w == 0 ? kNaN : 0.0;
         }
@@ -147,7 +153,7 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
                 v = windowSum(in, f, i) / (i - f + 1);
             } else if (static_cast<int64_t>(i) >= static_cast<int64_t>(f) + w - 1) {
                 const double sum = sums.at(i, w, f + w - 1) ? sums.state().sum() : windowSum(in, i - w + 1, i);
-                v = sum == 0.0 ? 0.0 : sum / w;
+                v = sum == 0.0 ? 0.0 : sum * (1.0 / w);
             }
             out[i] = v;
         }
