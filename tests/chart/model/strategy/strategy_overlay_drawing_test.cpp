@@ -111,15 +111,16 @@ TEST_F(StrategyOverlayDrawing, AStopTurnedOffDrawsNoTrailingStopLine) {
   restore();
   const int y = static_cast<int>(std::lround(plot->valueAxis->valueToPixel(s.actual_trail_stop_price, kArea, plot->valueEdge)));
   const int x = static_cast<int>(kArea.right) - 3;
-  const auto yellowNear = [&](const platform::gfx::Image& image) {
+  // The stop's line runs to the plot's right edge, where nothing else of the overlay is drawn.
+  const auto lineAtTheRight = [&](const platform::gfx::Image& image) {
     for (int dy = -1; dy <= 1; ++dy)
-      if (rgbAt(image, x, y + dy) == 0x00FFFF) return true;
+      if (rgbAt(image, x, y + dy) != 0) return true;
     return false;
   };
-  EXPECT_TRUE(yellowNear(frame())) << "the stop on: its line";
+  EXPECT_TRUE(lineAtTheRight(frame())) << "the stop on: its line";
   s.ruleSet.isA0 = false;
   restore();
-  EXPECT_FALSE(yellowNear(frame())) << "the stop off: no line";
+  EXPECT_FALSE(lineAtTheRight(frame())) << "the stop off: no line";
 }
 
 // What the labels and the card show comes from the strategy and the figures its summaries leave in the
