@@ -62,6 +62,8 @@ void CTPAccountWorker::onOrderReport(QKOrderData& order) {
 
   const bool sysIdPresent = hasText(order.OrderSysID);
   ContractTradeInfo* info = findContractTradeInfo(order.InstrumentID);
+  // A close order holds or gives back lots of its position: the positions' closable lots are asked again.
+  if (order.offsetFlag != 0) requestPositionRequery();
   char price[64] = "";
   formatPriceByTick(order.LimitPrice, info ? info->minTick : 0.01, price);
 
