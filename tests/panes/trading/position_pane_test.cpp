@@ -103,7 +103,7 @@ class PositionPaneTest : public TradingPaneTest {
       const char* name;
       double multiple, tick;
     } contracts[] = {{"rb2410", "螺纹钢2410", 10, 1}, {"au2412", "黄金2412", 1000, 0.02}, {"zz0000", "无乘数", 0, 1},
-                     {"rb2702C3600", "螺纹2702-购3600", 10, 0.5}};
+                     {"rb2702C3600", "螺纹2702-购-3600", 10, 0.5}};
     for (const auto& c : contracts) {
       ContractTradeInfo* info = table->acquire(c.code);
       std::snprintf(info->name, sizeof info->name, "%s", utf8ToAcpString(c.name).c_str());
@@ -292,7 +292,7 @@ TEST_F(PositionPaneTest, TraderReadsAnOptionsCodeAndNameWhole) {
   ASSERT_NE(p, nullptr);
   feed(p, {batch("8001", {{.contract = "rb2702C3600", .total = 1}})});
   const float padding = 2.0f * static_cast<float>(p->table().cellPadding) * p->table().storedScale;
-  for (const auto& [column, text] : {std::pair{pt::kPosContractCode, "rb2702C3600"}, {pt::kPosContractName, "螺纹2702-购3600"}}) {
+  for (const auto& [column, text] : {std::pair{pt::kPosContractCode, "rb2702C3600"}, {pt::kPosContractName, "螺纹2702-购-3600"}}) {
     SCOPED_TRACE(text);
     const float whole = static_cast<float>(p->table().measureText(utf8ToAcpString(text).c_str())) + padding;
     EXPECT_GE(p->table().columns[static_cast<std::size_t>(column)]->width, whole);
