@@ -724,6 +724,95 @@ TEST_F(ChartTradingPaperRun, TraderPressesEveryButtonOfTheAutoTradeCard) {
       << lastNoticeText();
 }
 
+// Every button of a strategy's card on the chart pressed with the mouse as a trader presses it; what
+// each changes the back end reports afterwards (its pushed strategy), what each opens is open.
+TEST_F(ChartTradingPaperRun, TraderPressesEveryButtonOfTheStrategyCard) {
+  PaperBarServer barServer(root_.path() / "https", 3490.0f);
+  FixedChartClock clock;
+  ASSERT_TRUE(start());
+  barServer.useForMarketData();
+  CDockingContractChartWnd* chart = openChartWithBars();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
+  const int64_t id = chart->chartModel()->strategyId;
+  ASSERT_GT(id, 0);
+  const std::unique_ptr<tillerbay::ZRContract> bound = stampedPaperRb2410();
+  const auto live = [&] { return getClientFutureStrategy(id); };
+  // The card drawn again; the centre of one of its parts as the last frame placed it.
+  const auto centreOf = [&](platform::gfx::RectF StrategyOverlayState::*part) {
+    const uint64_t frames = chart->composedFrames();
+    chart->markAllLayersDirty();
+    platform::ui::InvalidateRect(chart->hwnd(), nullptr, false);
+    EXPECT_TRUE(uit::PumpUntil([&] { return chart->composedFrames() > frames; }, 30000));
+    platform::gfx::RectF r{};
+    panes::chart::applyStrategyOverlayPress(id, [&](FutureStrategy&, ClientStrategyAnnex& a) { r = a.overlay.*part; });
+    EXPECT_GT(r.right, r.left) << "the part is drawn";
+    return platform::ui::POINT{static_cast<int>((r.left + r.right) / 2), static_cast<int>((r.top + r.bottom) / 2)};
+  };
+  const auto press = [&](platform::ui::POINT at) {
+    const platform::ui::LPARAM where = platform::ui::MAKELPARAM(at.x, at.y);
+    platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_MOUSEMOVE, 0, where);
+    platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_LBUTTONDOWN, platform::ui::MK_LBUTTON, where);
+    platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_LBUTTONUP, 0, where);
+  };
+  const auto menuItem = [](const char* text) {
+    const ui::controls::CPopupMenuWnd* menu = nullptr;
+    if (!uit::PumpUntil([&] { return (menu = ui::controls::CPopupMenuWnd::currentMenu) != nullptr; }, 30000)) return -1;
+    for (const auto& item : menu->items)
+      if (acpToUtf8(item.text) == std::string(text)) return item.id;
+    return -1;
+  };
+
+  // The padlock locks, and again unlocks (457).
+  ASSERT_EQ(live()->is_trade_locked, 0);
+  press(centreOf(&StrategyOverlayState::lockButton));
+  ASSERT_TRUE(uit::PumpUntil([&] { return live()->is_trade_locked != 0; }, 30000)) << lastNoticeText();
+  press(centreOf(&StrategyOverlayState::lockButton));
+  ASSERT_TRUE(uit::PumpUntil([&] { return live()->is_trade_locked == 0; }, 30000)) << lastNoticeText();
+
+  // The close-behaviour button turns closing once flat over (452), and back.
+  const bool closesWhenFlat = live()->ruleSet.isQ1;
+  press(centreOf(&StrategyOverlayState::runButton));
+  ASSERT_TRUE(uit::PumpUntil([&] { return live()->ruleSet.isQ1 != closesWhenFlat; }, 30000)) << lastNoticeText();
+  press(centreOf(&StrategyOverlayState::runButton));
+  ASSERT_TRUE(uit::PumpUntil([&] { return live()->ruleSet.isQ1 == closesWhenFlat; }, 30000)) << lastNoticeText();
+
+  // The stop text's menu: "固定tick跟随" turns the stop on (451), "不止损" off again (452).
+  ASSERT_FALSE(live()->ruleSet.isA0);
+  press(centreOf(&StrategyOverlayState::stopText));
+  int item = menuItem("固定tick跟随");
+  ASSERT_GT(item, 0);
+  ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(item));
+  ASSERT_TRUE(uit::PumpUntil([&] { return live()->ruleSet.isA0; }, 30000)) << lastNoticeText();
+  press(centreOf(&StrategyOverlayState::stopText));
+  item = menuItem("不止损");
+  ASSERT_GT(item, 0);
+  ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(item));
+  ASSERT_TRUE(uit::PumpUntil([&] { return !live()->ruleSet.isA0; }, 30000)) << lastNoticeText();
+
+  // The copy-trading icon: without an account group the back end has none to offer, and says so.
+  press(centreOf(&StrategyOverlayState::linkButton));
+  EXPECT_TRUE(noticeShows("没有账号组, 请先在 系统-多账户下单 中创建")) << lastNoticeText();
+  EXPECT_EQ(live()->follow_group_id, 0);
+
+  // The trade-history icon opens the strategy's 历史成交.
+  press(centreOf(&StrategyOverlayState::roundButton));
+  EXPECT_TRUE(uit::PumpUntil([&] { return ui::docking::findPaneByType(33) != nullptr; }, 30000));
+
+  // ⊠ takes the strategy off the chart; the back end keeps it as it was.
+  press(centreOf(&StrategyOverlayState::closeButton));
+  EXPECT_TRUE(uit::PumpUntil([&] { return chart->chartModel()->strategyId == 0; }, 30000));
+  EXPECT_TRUE(live() != nullptr && live()->status != 3) << "the strategy is not closed";
+
+  // Bound again, the status badge's menu closes it (432) and the back end reports it closed.
+  chart->setContract(bound.get(), id, -1);
+  press(centreOf(&StrategyOverlayState::statusBadge));
+  item = menuItem("改为-关闭");
+  ASSERT_GT(item, 0);
+  ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(item));
+  EXPECT_TRUE(uit::PumpUntil([&] { return live() == nullptr || live()->status == 3; }, 30000)) << lastNoticeText();
+}
+
 // "价差做市" saved in the new auto-trade pane opened from a priced two-leg combination's 新建 › 算法交易:
 // the combination's chart makes the maker (700) and shows it, the editor holds it with its leg B, and
 // the pane says where its tiers are added; the pane itself sends nothing.
