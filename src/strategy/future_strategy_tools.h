@@ -113,7 +113,8 @@ class FutureStrategyTools {
   int deleteTriggerLine(int64_t id);
   int removeTriggerLinesOfStrategy(int64_t strategyId, bool deleteRows);
   bool closeTriggerLine(StrategyTriggerLine& line, FutureStrategy* strategy, bool keepRestingOrders);
-  int closeActiveTriggerLinesOfStrategy(int64_t strategyId);
+  // With `why`, every working order a closed line cancels is named in the operation log after it.
+  int closeActiveTriggerLinesOfStrategy(int64_t strategyId, const char* why = nullptr);
   int closeTriggerLinesOfStrategy(FutureStrategy& strategy, int64_t now);
   int closeExpiredOrphanTriggerLines(int64_t now);
   int fireTriggerLine(StrategyTriggerLine& line);

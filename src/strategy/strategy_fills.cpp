@@ -283,11 +283,13 @@ void FutureStrategyTools::onLegOrderFinished(StrategyBatchOrder& b, StrategyBatc
       const int former = s.status;
       s.status = 3;
       char text[256];
-      std::snprintf(text, sizeof text, "策略[%d](id=%lld) 平仓后持仓归零, 按设置[isQ1]自动关闭 (关闭前status=%d)", s.sequence,
-                    static_cast<long long>(s.id), former);
+      std::snprintf(text, sizeof text, "策略[%d](id=%lld) 平仓后持仓归零, 按设置「平仓后关闭策略」自动关闭 (关闭前status=%d)",
+                    s.sequence, static_cast<long long>(s.id), former);
       writeBackendTotalLog(worker_.account() ? worker_.account()->id : "-", s.id, 0, s.autotrade_id,
                            total_log_level::Info, text);
-      if (s.strategy_type != 1) closeActiveTriggerLinesOfStrategy(s.id);
+      std::snprintf(text, sizeof text, "策略[%d] 平仓后持仓归零, 按设置「平仓后关闭策略」已自动关闭", s.sequence);
+      worker_.writeOperationLog(&s, nullptr, 1, text);
+      if (s.strategy_type != 1) closeActiveTriggerLinesOfStrategy(s.id, "平仓后自动关闭");
     } else {
       s.direction = 0;
       s.status = 1;

@@ -329,15 +329,27 @@ bool FutureStrategyTools::closeTriggerLine(StrategyTriggerLine& line, FutureStra
   return true;
 }
 
-int FutureStrategyTools::closeActiveTriggerLinesOfStrategy(int64_t strategyId) {
+int FutureStrategyTools::closeActiveTriggerLinesOfStrategy(int64_t strategyId, const char* why) {
   auto& pool = worker_.triggerLinePool();
   std::vector<StrategyTriggerLine*> lines;
   pool.forEachLive([&](StrategyTriggerLine& l) {
     if (pool.find(l.id) == &l && l.strategy_id == strategyId && activeLine(l) && lines.size() < 4096) lines.push_back(&l);
   });
   FutureStrategy* s = findStrategy(strategyId);
-  for (StrategyTriggerLine* l : lines)
-    if (closeTriggerLine(*l, s, false)) pool.forget(l->id);
+  for (StrategyTriggerLine* l : lines) {
+    const bool working = restingLine(*l) && restingLineWorking(*l);
+    if (!closeTriggerLine(*l, s, false)) continue;
+    if (working && why != nullptr) {
+      const ContractTradeInfo* info = worker_.contractInfo(l->contract);
+      char price[64] = "";
+      formatPriceByTick(l->y1, info != nullptr ? info->minTick : 0.01, price);
+      char text[320];
+      std::snprintf(text, sizeof text, "策略[%d] %s, 撤销挂单 %s %s%d手@%s", s != nullptr ? s->sequence : 0, why, l->contract,
+                    l->trigged_action == 3 ? "买" : "卖", l->trigged_position, price);
+      worker_.writeOperationLog(s, nullptr, 1, text);
+    }
+    pool.forget(l->id);
+  }
   return 0;
 }
 

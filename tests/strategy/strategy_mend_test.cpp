@@ -306,6 +306,46 @@ TEST_F(StrategyMendAutoTrade, FillsAndTheCloseReachTheManagerWithTheClosesOwnRes
   EXPECT_DOUBLE_EQ(autoTrade->totalFinalGainLoss, s->final_gain_loss);
 }
 
+// A strategy that closes itself once flat says so in the operation log in the words of its setting,
+// and names each working order it cancels with it.
+struct ClosesOnceFlat : EngineFixture {
+  void SetUp() override {
+    addContract("rb2512", "SHFE", 1.0, 10)->kind = 9;  // no closing minutes, whatever the wall clock says
+    worker->setEventSinkAttached(true);
+    tick("rb2512", 3500, 3501, 3500);
+    deliver("rb2512");
+  }
+};
+
+TEST_F(ClosesOnceFlat, TheCloseAndEveryOrderItCancelsAreInTheOperationLog) {
+  FutureStrategy* s = strategy({{"rb2512", 1, 1}});
+  ASSERT_NE(s, nullptr);
+  s->ruleSet.isQ1 = true;
+  StrategyTriggerLine* line = tools().newTriggerLine(884001);
+  line->strategy_id = s->id;
+  copyFixedText(line->account_id, id.c_str());
+  copyFixedText(line->contract, "rb2512");
+  copyFixedText(line->order_sys_id, "88001");  // its buy works at the exchange
+  line->trigged_action = 3;
+  line->trigged_position = 1;
+  line->y1 = line->y2 = 3490;
+  line->status = 0;
+  StrategyBatchOrder* opened = batchOf(tools().placeStrategyOrder(s, nullptr, 1, 1));
+  ASSERT_NE(opened, nullptr) << worker->lastErrorText();
+  tools().onLegFill(*opened->legOrders[0], trade(*opened->legOrders[0], 3501), 0, 0);
+  info("rb2512")->ydLongLots = 1;  // the held lot the close needs
+  StrategyBatchOrder* closed = batchOf(tools().placeStrategyOrder(s, nullptr, -1, 1));
+  ASSERT_NE(closed, nullptr) << worker->lastErrorText();
+  (void)operationLog();
+  tools().onLegFill(*closed->legOrders[0], trade(*closed->legOrders[0], 3511), 0, 1);
+  ASSERT_EQ(s->status, kStrategyClosed);
+  const std::string log = operationLog();
+  const std::string sequence = "策略[" + std::to_string(s->sequence) + "] ";
+  EXPECT_NE(log.find(sequence + "平仓后持仓归零, 按设置「平仓后关闭策略」已自动关闭"), std::string::npos) << log;
+  EXPECT_NE(log.find(sequence + "平仓后自动关闭, 撤销挂单 rb2512 买1手@3490"), std::string::npos) << log;
+  EXPECT_EQ(log.find("isQ1"), std::string::npos) << log;
+}
+
 TEST_F(StrategyMendAutoTrade, ATouchedLineGoesToTheManagerAndAnInsertErrorEndsTheLeg) {
   s->legs[0].price_mode = 1;  // an auto-trade's lines act through legs with a price basis
   touchBuyLine(tools(), *s, 883001, 3505);

@@ -26,9 +26,12 @@ struct QKPositionSnapshotRecord {
   double margin;             // 120
   uint8_t firstOfBatch;      // 128
   uint8_t lastOfBatch;       // 129
-  char reserved130[62];
+  char pad130[2];
+  int32_t closable;          // 132: the lots working close orders do not hold
+  char reserved136[56];
 };
 static_assert(sizeof(QKPositionSnapshotRecord) == 192);
+static_assert(offsetof(QKPositionSnapshotRecord, closable) == 132);
 static_assert(offsetof(QKPositionSnapshotRecord, accountId) == 8 && offsetof(QKPositionSnapshotRecord, contract) == 41);
 static_assert(offsetof(QKPositionSnapshotRecord, direction) == 76 && offsetof(QKPositionSnapshotRecord, openCost) == 96);
 static_assert(offsetof(QKPositionSnapshotRecord, margin) == 120 && offsetof(QKPositionSnapshotRecord, firstOfBatch) == 128);

@@ -139,6 +139,7 @@ void CTPAccountWorker::publishPositionSnapshot(const std::vector<QKPositionData>
     r.positionProfit = p.PositionProfit;
     r.closeProfit = p.CloseProfit;
     r.margin = p.UseMargin;
+    r.closable = std::max(0, p.position - std::max(0, p.frozen));
     r.firstOfBatch = i == 0 ? 1 : 0;
     r.lastOfBatch = i + 1 == rows.size() ? 1 : 0;
     pushWorkerEvent(*this, 4, 310, &r, sizeof r, false);

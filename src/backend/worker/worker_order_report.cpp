@@ -62,6 +62,8 @@ void CTPAccountWorker::onOrderReport(QKOrderData& order) {
 
   const bool sysIdPresent = hasText(order.OrderSysID);
   ContractTradeInfo* info = findContractTradeInfo(order.InstrumentID);
+  // A close order holds or gives back lots of its position: the positions' closable lots are asked again.
+  if (order.offsetFlag != 0) requestPositionRequery();
   char price[64] = "";
   formatPriceByTick(order.LimitPrice, info ? info->minTick : 0.01, price);
 
@@ -147,9 +149,13 @@ void CTPAccountWorker::onOrderReport(QKOrderData& order) {
         messageVolume_.countOrder(order, exchangeCodeOf(order.InstrumentID),
                                   {&slot->counted[0], &slot->counted[1], &slot->counted[2], order.offsetFlag == 0, false});
     }
+    // The order's own lots, and how many of them traded while only part did.
+    char traded[32] = "";
+    if (order.VolumeTraded > 0 && order.VolumeTraded < order.VolumeTotalOriginal)
+      std::snprintf(traded, sizeof traded, "(已成交%d手)", order.VolumeTraded);
     char text[320];
-    std::snprintf(text, sizeof text, "**外部订单 %s %s%s%d手@%s %s", order.InstrumentID, order.direction == 0 ? "买" : "卖",
-                  orderOffsetText(order.offsetFlag), order.VolumeTraded, price, acpToUtf8(order.StatusMsg));
+    std::snprintf(text, sizeof text, "**外部订单 %s %s%s%d手%s@%s %s", order.InstrumentID, order.direction == 0 ? "买" : "卖",
+                  orderOffsetText(order.offsetFlag), order.VolumeTotalOriginal, traded, price, acpToUtf8(order.StatusMsg));
     writeOperationLog(nullptr, nullptr, 1, text);
   }
 

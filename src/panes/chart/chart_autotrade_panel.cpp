@@ -58,7 +58,7 @@ void setAutoTradeRecord(CDockingContractChartWnd& pane, const tillerbay::ZRAutoT
   model->autoTradePeriod = record.periodType;
   model->autoTradeProfit = record.totalFinalGainLoss;
   model->autoTradeEnabled = live.running;
-  model->autoTradeRunning = live.running;
+  model->autoTradeRunning = live.canOpen;
   model->tiers.clear();
   if (record.type == kSpreadMakerAlgorithm) {
     const SpreadMakerSection section = spreadMakerSection(record);
@@ -153,7 +153,7 @@ void onAutoTradePanelClick(CDockingContractChartWnd& pane) {
   const tillerbay::ZRAutoTradeData* record = shownAutoTrade(pane);
   const bool running = record != nullptr && autoTradeLiveStatus(*record).running;
   switch (button) {
-    case ::chart::engine::kPanelPower:  // close the panel
+    case ::chart::engine::kPanelClosePanel:
       clearAutoTradeRecord(pane);
       bindStrategy(pane, 0);
       refreshPanel(pane);
@@ -164,7 +164,7 @@ void onAutoTradePanelClick(CDockingContractChartWnd& pane) {
         refreshPanel(pane);
       }
       return;
-    case ::chart::engine::kPanelRun:  // the status button
+    case ::chart::engine::kPanelStatus:
       postCommand(pane, running ? kAutoTradeSuspend : kAutoTradeRun);
       return;
     case ::chart::engine::kPanelLog:
@@ -176,10 +176,10 @@ void onAutoTradePanelClick(CDockingContractChartWnd& pane) {
     case ::chart::engine::kPanelSettings:
       postCommand(pane, kAutoTradeSettings);
       return;
-    case ::chart::engine::kPanelClose:  // the can-open switch
+    case ::chart::engine::kPanelCanOpen:
       if (running) postCommand(pane, kAutoTradeToggleCanOpen);
       return;
-    case ::chart::engine::kPanelMore: {
+    case ::chart::engine::kPanelOperations: {
       const platform::gfx::RectF& r = model->panelButtonRects[0];
       pui::POINT below{static_cast<int>(r.left), static_cast<int>(r.bottom)};
       if (pane.hwnd() != nullptr) pui::ClientToScreen(pane.hwnd(), &below);

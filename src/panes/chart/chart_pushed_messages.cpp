@@ -113,7 +113,7 @@ void onAutoTradeStatusPushed(CDockingContractChartWnd& pane, int64_t autoTradeId
     ZRContractStatistics* model = pane.chartModel();
     std::lock_guard lock(model->seriesMutex);
     model->autoTradeEnabled = live.running;
-    model->autoTradeRunning = live.running;
+    model->autoTradeRunning = live.canOpen;
   }
   pane.markLayerDirty(kRealtimeLayer);
   if (pane.hwnd() != nullptr) pui::InvalidateRect(pane.hwnd(), nullptr, false);

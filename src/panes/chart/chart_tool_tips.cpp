@@ -5,6 +5,7 @@
 #include <span>
 
 #include "chart/engine/draw/named_images.h"
+#include "chart/engine/plot/autotrade_panel_buttons.h"
 #include "chart/engine/plot/zr_combined_plot.h"
 #include "platform/gfx/resources.h"
 #include "platform/ui/input.h"
@@ -74,20 +75,10 @@ const char* chartTypeName(int32_t chartType) {
 
 std::string chartToolTipText(const ChartTipAreas& a, platform::gfx::PointF p) {
   if (a.autoTradeShown) {
-    const auto& b = a.autoTradePanel;
-    if (insideArea(b[0], p)) return "关闭面板(取消联动)";
-    if (insideArea(b[1], p)) {
-      if (!a.autoTradeRunning) return "挂起";
-      return a.autoTradeDataReady ? "正常" : "预热中(数据未ready, 不开仓)";
-    }
-    if (insideArea(b[2], p)) {
-      if (!a.autoTradeRunning) return "禁止开仓(算法已挂起)";
-      return a.autoTradeCanOpen ? "允许开仓" : "禁止开仓";
-    }
-    if (insideArea(b[3], p)) return "操作";
-    if (insideArea(b[4], p)) return "查看日志";
-    if (insideArea(b[5], p)) return "查看历史成交";
-    if (insideArea(b[6], p)) return "设置";
+    const auto buttons = ::chart::engine::autoTradePanelButtons();
+    const ::chart::engine::AutoTradePanelFlags flags{a.autoTradeRunning, a.autoTradeCanOpen, a.autoTradeDataReady};
+    for (size_t i = 0; i < buttons.size() && i < a.autoTradePanel.size(); ++i)
+      if (insideArea(a.autoTradePanel[i], p)) return buttons[i].tip(flags);
   }
   if (insideArea(a.timeSalesToggle, p)) return "右侧分时(逐笔)开/关";
   if (insideArea(a.underlyingToggle, p)) return "底层标的";

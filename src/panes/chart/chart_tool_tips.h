@@ -55,7 +55,8 @@ std::string strategyButtonToolTip(const StrategyButtonAreas& areas, const Strate
 // toolbar, with the state their texts carry.
 struct ChartTipAreas {
   bool autoTradeShown = false;
-  // close, status, can-open, operate, log, trade history, settings
+  // The panel's buttons in the order of autoTradePanelButtons(): close, status, can-open, operate, log,
+  // trade history, settings; running, can-open and data-ready as the live status gives them.
   std::array<platform::gfx::RectF, 7> autoTradePanel{};
   bool autoTradeRunning = false, autoTradeCanOpen = false, autoTradeDataReady = true;
   platform::gfx::RectF timeSalesToggle{}, underlyingToggle{}, impliedVolToggle{};

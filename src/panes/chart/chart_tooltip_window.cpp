@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "chart/engine/plot/autotrade_panel_buttons.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/zr_contract_statistics.h"
+#include "panes/chart/chart_autotrade_panel.h"
 #include "panes/chart/chart_strategy_access.h"
 #include "panes/chart/chart_tool_tips.h"
 #include "panes/chart/contract_chart_pane.h"
@@ -40,11 +42,14 @@ ChartTipAreas tipAreas(const CDockingContractChartWnd& pane) {
     a.brickStepTicks = model->renkoTickStep;
     if (model->hasAutoTrade) {
       a.autoTradeShown = true;
-      a.autoTradePanel = {model->panelCloseButtonRect, model->powerButtonRect, model->runButtonRect,
-                          model->panelButtonRects[0], model->panelButtonRects[1], model->panelButtonRects[2],
-                          model->panelButtonRects[3]};
-      a.autoTradeRunning = model->autoTradeRunning;
-      a.autoTradeCanOpen = model->autoTradeEnabled;
+      const auto buttons = ::chart::engine::autoTradePanelButtons();
+      for (size_t i = 0; i < buttons.size() && i < a.autoTradePanel.size(); ++i) a.autoTradePanel[i] = buttons[i].rect(*model);
+      if (const tillerbay::ZRAutoTradeData* record = shownAutoTrade(pane)) {
+        const AutoTradeLiveStatus live = autoTradeLiveStatus(*record);
+        a.autoTradeRunning = live.running;
+        a.autoTradeCanOpen = live.canOpen;
+        a.autoTradeDataReady = live.dataReady;
+      }
     }
   }
   if (view == nullptr) return a;

@@ -1,5 +1,6 @@
 #include "ui/docking/docking_layout_json.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -130,7 +131,7 @@ Json::Value writeLayoutNode(const DockLayoutNode* node) {
     return v;
 }
 
-Json::Value saveDockingLayout(const QKDockingManager& manager) {
+Json::Value saveDockingLayout(const QKDockingManager& manager, const std::vector<FloatingFrame*>& hiddenWithWorkspace) {
     Json::Value v(Json::objectValue);
     v["version"] = 3;
     v["main"] = writeLayoutNode(manager.root());
@@ -146,7 +147,8 @@ Json::Value saveDockingLayout(const QKDockingManager& manager) {
         f["t"] = r.top;
         f["r"] = r.right;
         f["b"] = r.bottom;
-        f["visible"] = platform::ui::IsWindowVisible(mini->frameWindow());
+        f["visible"] = platform::ui::IsWindowVisible(mini->frameWindow()) ||
+                       std::find(hiddenWithWorkspace.begin(), hiddenWithWorkspace.end(), mini) != hiddenWithWorkspace.end();
         f["tree"] = std::move(tree);
         floats.append(std::move(f));
     }

@@ -3,6 +3,7 @@
 // manager's layout is torn down and every pane made again by type.
 
 #include <string>
+#include <vector>
 
 #include <json/value.h>
 
@@ -11,8 +12,12 @@
 namespace ui::docking {
 
 class QKDockingManager;
+class FloatingFrame;
 
-Json::Value saveDockingLayout(const QKDockingManager& manager);
+// A float is saved "visible" when its window is shown or when it is one of `hiddenWithWorkspace`,
+// the floats hidden only because their workspace is not the current one (they come back shown).
+Json::Value saveDockingLayout(const QKDockingManager& manager,
+                              const std::vector<FloatingFrame*>& hiddenWithWorkspace = {});
 // False (nothing changed) for an object of another shape or version; true once rebuilt.
 bool restoreDockingLayout(QKDockingManager& manager, const Json::Value& layout);
 

@@ -16,6 +16,7 @@
 #include "platform/ui/window.h"
 #include "ui/docking/docking_pane_base.h"
 #include "ui/docking/floating_frame_lookup.h"
+#include "ui/docking/theme_manager.h"
 
 namespace ui::docking {
 
@@ -101,6 +102,9 @@ void CDockingWndZRBase::paintGdiPath(pui::PaintScope& paint, const pui::RECT& cl
         offscreenRect_ = client;
     }
     if (!offscreenDc_) return;
+    // A frame shows only what it drew: the last frame's header texts (an account's longer name, a
+    // button since gone) do not show through.
+    offscreenDc_->FillRect(pui::RECT{0, 0, pui::Width(client), pui::Height(client)}, getThemeSolidBrush(0x000000));
     paintGdi(*offscreenDc_, client);
     if (headerBarShown_ && headerBar_) headerBar_->paintGdi(*offscreenDc_, client);
     paint.dc().BitBlt(0, 0, pui::Width(client), pui::Height(client), *offscreenDc_, 0, 0, gfx::SRCCOPY);

@@ -128,7 +128,7 @@ bool loadWorkspaceLayout(const fs::path& root, QKWorkspace& ws) {
 bool saveWorkspaceLayout(const fs::path& root, QKWorkspace& ws) {
     if (ws.beingDeleted || ws.manager.hwnd() == nullptr || !ws.layoutLoaded) return false;
     if (!checkpointWorkspacePanes(ws)) return false;  // the old layout file stays
-    Json::Value doc = saveDockingLayout(ws.manager);
+    Json::Value doc = saveDockingLayout(ws.manager, ws.hiddenFloats);
     PaneIdPool copy = ws.paneIds;
     for (QKDockingPane* p : livePanes()) {
         if (QKWorkspaceList::instance().findPaneWorkspace(p) != &ws) continue;

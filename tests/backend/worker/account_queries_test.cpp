@@ -140,6 +140,8 @@ TEST(WorkerAccountQueries, QueryCommandsWithoutQueryThreadAnswer1009AndPositions
     rows[i].TodayPosition = 2;
     rows[i].direction = i == 1 ? 1 : 0;
   }
+  rows[1].frozen = 2;  // two of its lots held by a working close order
+  rows[2].frozen = 9;  // more than it holds: none closable
   w->storeBrokerPositions(rows);
   w->publishPositionSnapshot(w->brokerPositions());
   std::vector<QKPositionSnapshotRecord> seen;
@@ -156,6 +158,9 @@ TEST(WorkerAccountQueries, QueryCommandsWithoutQueryThreadAnswer1009AndPositions
   EXPECT_EQ(seen[1].direction, 1);
   EXPECT_EQ(seen[1].yesterdayPosition, 3);
   EXPECT_EQ(seen[1].todayPosition, 2);
+  EXPECT_EQ(seen[0].closable, 5);
+  EXPECT_EQ(seen[1].closable, 3);
+  EXPECT_EQ(seen[2].closable, 0);
   EXPECT_EQ(seen[0].pushTimeMs, seen[2].pushTimeMs) << "one time for the batch";
   w->clearAll();
 }

@@ -151,8 +151,8 @@ TEST_F(ChartElementsHits, TheAutoTradePanelReportsItsButtonsInOrderThenItsRowsAn
   const struct {
     float x, y;
     int32_t code, item;
-  } cases[] = {{25, 35, kPanelPower, -1},   {30, 35, kPanelPower, -1}, {35, 35, kPanelRun, -1},
-               {185, 15, kPanelClose, -1},  {55, 35, kPanelMore, -1},  {65, 35, kPanelLog, -1},
+  } cases[] = {{25, 35, kPanelStatus, -1},     {30, 35, kPanelStatus, -1},     {35, 35, kPanelCanOpen, -1},
+               {185, 15, kPanelClosePanel, -1}, {55, 35, kPanelOperations, -1}, {65, 35, kPanelLog, -1},
                {75, 35, kPanelHistory, -1}, {85, 35, kPanelSettings, -1}, {100, 65, kPanelStrategyRow, 1},
                {100, 90, kPanelBody, -1},   {300, 90, -1, -1}};
   for (const auto& c : cases) {

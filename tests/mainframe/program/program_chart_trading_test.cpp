@@ -20,6 +20,8 @@
 
 #include "app/backtest_tick_frame.h"
 #include "app/command_result_notice.h"
+#include "app/signed_in_user.h"
+#include "chart/engine/plot/autotrade_panel_buttons.h"
 #include "chart/engine/plot/zr_xy_plot.h"
 #include "chart/engine/series/kline_disk_cache.h"
 #include "chart/engine/view/d2d_xy_chart_view.h"
@@ -34,9 +36,12 @@
 #include "panes/chart/chart_commands.h"
 #include "panes/chart/chart_spread_mm.h"
 #include "panes/chart/chart_strategy_access.h"
+#include "panes/chart/chart_tooltip_window.h"
 #include "panes/chart/chart_trading.h"
 #include "panes/contracts/multileg/multileg_property_pane.h"
 #include "panes/chart/contract_chart_pane.h"
+#include "panes/settings/autotrade/autotrade_history_pane.h"
+#include "panes/settings/autotrade/autotrade_log_pane.h"
 #include "panes/settings/autotrade/autotrade_property_pane.h"
 #include "panes/settings/autotrade/autotrade_property_rows.h"
 #include "panes/settings/autotrade/spread_tier_editor.h"
@@ -45,7 +50,9 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/styles.h"
 #include "program_fixture.h"
+#include "proxy_answers.h"
 #include "shared/strategy_model/future_strategy.h"
+#include "transport/proxy/autotrade_payloads.h"
 #include "transport/proxy/chunk_assembly.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_record_maps.h"
@@ -154,10 +161,12 @@ class ChartTradingPaperRun : public ProgramWiringTest {
     const tillerbay::UiNotice* n = CMainFrame::instance()->lastNotice();
     return n != nullptr ? std::string(acpToUtf8(n->text)) : std::string();
   }
-  // The auto-trade as the back end's own list (710) gives it, asked until `holds` is true of it (the
-  // back end writes through its database writer); nullopt when it never was.
+  // The auto-trade as the back end's own lists (710: 0 and 1 the live ones, 2 the archived) give it,
+  // asked until `holds` is true of it (the back end writes through its database writer); nullopt when
+  // it never was.
   template <class Holds>
-  static std::optional<tillerbay::ZRAutoTradeData> storedAutoTradeWhen(int64_t id, const char* user, Holds holds) {
+  static std::optional<tillerbay::ZRAutoTradeData> storedAutoTradeWhen(int64_t id, const char* user, Holds holds,
+                                                                       std::vector<int32_t> lists = {0, 1}) {
     QKClientProxy* proxy = clientProxy();
     struct Answers {  // filled on the stream thread
       std::mutex lock;
@@ -166,7 +175,7 @@ class ChartTradingPaperRun : public ProgramWiringTest {
     };
     for (int attempt = 0; proxy != nullptr && attempt < 100; ++attempt) {
       auto answers = std::make_shared<Answers>();
-      for (const int32_t status : {0, 1})
+      for (const int32_t status : lists)
         proxy->queryAutotrades(user, kPaperAccountId, status, [answers, id](const RecordRows& rows, int32_t) {
           std::lock_guard guard(answers->lock);
           if (rows.rowSize >= static_cast<int32_t>(sizeof(tillerbay::ZRAutoTradeData)))
@@ -179,7 +188,7 @@ class ChartTradingPaperRun : public ProgramWiringTest {
         });
       const bool answered = uit::PumpUntil([&] {
         std::lock_guard guard(answers->lock);
-        return answers->count == 2;
+        return answers->count == static_cast<int>(lists.size());
       }, 30000);
       if (!answered) return std::nullopt;
       std::lock_guard guard(answers->lock);
@@ -530,7 +539,7 @@ TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) 
   // The status button of the suspended maker posts 4011, which runs it; of the running one 4010,
   // which suspends it: each checked in the back end's own record.
   auto& model = *chart->chartModel();
-  model.panelHitCode = chart::engine::kPanelRun;
+  model.panelHitCode = chart::engine::kPanelStatus;
   panes::chart::onAutoTradePanelClick(*chart);
   ASSERT_TRUE(uit::PumpUntil([&] {
     const auto live = clientAutotradeStatusMap().get(id);
@@ -538,7 +547,7 @@ TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) 
   }, 60000)) << "733 ran the maker in the back end";
   EXPECT_TRUE(storedAutoTradeWhen(id, user.c_str(), [](const tillerbay::ZRAutoTradeData& r) { return r.isEnabled != 0; }))
       << "the back end stores the maker as running";
-  model.panelHitCode = chart::engine::kPanelRun;
+  model.panelHitCode = chart::engine::kPanelStatus;
   panes::chart::onAutoTradePanelClick(*chart);
   ASSERT_TRUE(uit::PumpUntil([&] {
     const auto live = clientAutotradeStatusMap().get(id);
@@ -546,7 +555,7 @@ TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) 
   }, 60000)) << "733 suspended the maker in the back end";
   EXPECT_TRUE(storedAutoTradeWhen(id, user.c_str(), [](const tillerbay::ZRAutoTradeData& r) { return r.isEnabled == 0; }))
       << "the back end stores the maker as suspended";
-  model.panelHitCode = chart::engine::kPanelRun;
+  model.panelHitCode = chart::engine::kPanelStatus;
   panes::chart::onAutoTradePanelClick(*chart);
   ASSERT_TRUE(uit::PumpUntil([&] {
     const auto live = clientAutotradeStatusMap().get(id);
@@ -568,6 +577,240 @@ TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) 
   const std::vector<ui::controls::CToastNotifyWnd*> toasts = ui::controls::CToastNotifyWnd::openToasts();
   for (ui::controls::CToastNotifyWnd* toast : toasts) platform::ui::DestroyWindow(toast->hwnd());
   ASSERT_NO_FATAL_FAILURE(expectChartPicture(*chart, mainWindow(), "chart_spread_maker_panel"));
+}
+
+// Every button of the auto-trade card pressed with the mouse as a trader presses it: each does what
+// its tooltip says, and the back end reports the auto-trade's state afterwards.
+TEST_F(ChartTradingPaperRun, TraderPressesEveryButtonOfTheAutoTradeCard) {
+  ASSERT_TRUE(start());
+  QKClientProxy* proxy = clientProxy();
+  ASSERT_NE(proxy, nullptr);
+  CDockingContractChartWnd* chart = openChartWithBars();
+  ASSERT_NE(chart, nullptr);
+  const std::string user = signedInUser().userId;
+  tillerbay::ZRAutoTradeData record;
+  std::memset(static_cast<void*>(&record), 0, sizeof record);
+  record.type = 1;
+  record.periodType = 6;
+  record.longInitPosition = 1;
+  record.shortInitPosition = 1;
+  std::snprintf(record.userId, sizeof record.userId, "%s", user.c_str());
+  std::strcpy(record.accountId, kPaperAccountId);
+  std::strcpy(record.contract, "rb2410");
+  const auto added = answerOf([&](QKClientProxy::ResultCallback cb) { proxy->addAutotrade(record, std::move(cb)); });
+  ASSERT_TRUE(added.has_value());
+  record.id = std::atoll(added->body.c_str());
+  ASSERT_GT(record.id, 0) << added->message;
+  const int64_t id = record.id;
+  AutoTradeSpecialInput formula;  // prices above the day's: no signal
+  formula.indicatorName = "UPDOWN";
+  formula.formula = "ENTERLONG:C>O AND C>9000; EXITLONG:C<O AND C>9000; ENTERSHORT:0; EXITSHORT:0;";
+  const auto saved = answerOf([&](QKClientProxy::ResultCallback cb) {
+    proxy->sendAutotradeSpecialOption(record, formula, std::move(cb));
+  });
+  ASSERT_TRUE(saved.has_value());
+  ASSERT_EQ(saved->result, 0) << saved->message;
+  panes::chart::setAutoTradeRecord(*chart, record);
+
+  // The card drawn, its buttons' rectangles recorded; a button is pressed at its centre.
+  const auto centreOf = [&](chart::engine::AutoTradePanelPart part) {
+    const uint64_t frames = chart->composedFrames();
+    chart->markAllLayersDirty();
+    platform::ui::InvalidateRect(chart->hwnd(), nullptr, false);
+    EXPECT_TRUE(uit::PumpUntil([&] { return chart->composedFrames() > frames; }, 30000));
+    for (const auto& b : chart::engine::autoTradePanelButtons())
+      if (b.id == part) {
+        const platform::gfx::RectF r = b.rect(*chart->chartModel());
+        return platform::ui::POINT{static_cast<int>((r.left + r.right) / 2), static_cast<int>((r.top + r.bottom) / 2)};
+      }
+    return platform::ui::POINT{-1, -1};
+  };
+  const auto tipOf = [&](platform::ui::POINT at) {
+    return panes::chart::chartToolTipAt(*chart, platform::gfx::PointF{static_cast<float>(at.x), static_cast<float>(at.y)});
+  };
+  const auto press = [&](platform::ui::POINT at) {
+    const platform::ui::LPARAM where = platform::ui::MAKELPARAM(at.x, at.y);
+    platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_MOUSEMOVE, 0, where);
+    platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_LBUTTONDOWN, platform::ui::MK_LBUTTON, where);
+    platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_LBUTTONUP, 0, where);
+  };
+  const auto live = [&] { return clientAutotradeStatusMap().get(id); };
+  const auto backEnd = [&](auto holds) { return storedAutoTradeWhen(id, user.c_str(), holds).has_value(); };
+
+  // ▤ "查看日志": the log pane opens on this auto-trade and then shows the lines its back end writes.
+  platform::ui::POINT at = centreOf(chart::engine::kPanelLog);
+  EXPECT_EQ(tipOf(at), "查看日志");
+  press(at);
+  panes::settings::CDockingCTPAutotradeLogWnd* log = nullptr;
+  ASSERT_TRUE(uit::PumpUntil([&] {
+    log = dynamic_cast<panes::settings::CDockingCTPAutotradeLogWnd*>(
+        ui::docking::findPaneByType(panes::settings::kAutotradeLogPaneType));
+    return log != nullptr && log->shownId() == id;
+  }, 30000));
+
+  // ⏻ "挂起" while suspended: pressed, the back end runs it (733), allowed to open or not as before.
+  at = centreOf(chart::engine::kPanelStatus);
+  EXPECT_EQ(tipOf(at), "挂起");
+  press(at);
+  ASSERT_TRUE(uit::PumpUntil([&] { return live() && live()->is_enabled != 0; }, 60000)) << lastNoticeText();
+  EXPECT_TRUE(backEnd([](const tillerbay::ZRAutoTradeData& r) { return r.isEnabled != 0 && r.isCanOpen == 0; }));
+  EXPECT_TRUE(chart->chartModel()->hasAutoTrade) << "the card stays";
+  const auto logText = [&] { return platform::os::utf16ToUtf8(platform::ui::GetWindowText(log->view())); };
+  EXPECT_TRUE(uit::PumpUntil([&] { return !logText().empty(); }, 30000)) << "the log pane shows the auto-trade's log";
+
+  // ▷ "禁止开仓" while running and not allowed to open: pressed, the back end allows it (734); again, it
+  // forbids it; the auto-trade keeps running.
+  at = centreOf(chart::engine::kPanelCanOpen);
+  const std::string canOpenTip = tipOf(at);
+  EXPECT_TRUE(canOpenTip == "禁止开仓") << canOpenTip;
+  press(at);
+  ASSERT_TRUE(uit::PumpUntil([&] { return live() && live()->is_can_open != 0; }, 60000)) << lastNoticeText();
+  EXPECT_TRUE(backEnd([](const tillerbay::ZRAutoTradeData& r) { return r.isEnabled != 0 && r.isCanOpen != 0; }));
+  at = centreOf(chart::engine::kPanelCanOpen);
+  EXPECT_EQ(tipOf(at), "允许开仓");
+  press(at);
+  ASSERT_TRUE(uit::PumpUntil([&] { return live() && live()->is_can_open == 0; }, 60000)) << lastNoticeText();
+  EXPECT_TRUE(backEnd([](const tillerbay::ZRAutoTradeData& r) { return r.isEnabled != 0 && r.isCanOpen == 0; }));
+
+  // ◷ "查看历史成交" and ⚙ "设置": their panes open on this auto-trade; nothing changes in the back end.
+  at = centreOf(chart::engine::kPanelHistory);
+  EXPECT_EQ(tipOf(at), "查看历史成交");
+  press(at);
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    return ui::docking::findPaneByType(panes::settings::kAutotradeHistoryPaneType) != nullptr;
+  }, 30000));
+  at = centreOf(chart::engine::kPanelSettings);
+  EXPECT_EQ(tipOf(at), "设置");
+  press(at);
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    auto* prop = dynamic_cast<panes::settings::CDockingCTPAutotradePropertyWnd*>(
+        ui::docking::findPaneByType(panes::settings::kAutotradePropertyPaneType));
+    return prop != nullptr && prop->record().id == id;
+  }, 30000));
+
+  // ⋯ "操作": the operations menu of a running auto-trade without strategies.
+  at = centreOf(chart::engine::kPanelOperations);
+  EXPECT_EQ(tipOf(at), "操作");
+  press(at);
+  const ui::controls::CPopupMenuWnd* menu = nullptr;
+  ASSERT_TRUE(uit::PumpUntil([&] { return (menu = ui::controls::CPopupMenuWnd::currentMenu) != nullptr; }, 30000));
+  std::vector<std::string> offered;
+  for (const auto& item : menu->items) offered.push_back(acpToUtf8(item.text));
+  EXPECT_EQ(offered, (std::vector<std::string>{"开多", "开空", "平多仓", "平空仓", "-", "关闭"}));
+  platform::ui::DestroyWindow(menu->hwnd());
+
+  // ⏻ "正常" (or warming up) while running: pressed, the back end suspends it.
+  at = centreOf(chart::engine::kPanelStatus);
+  const std::string statusTip = tipOf(at);
+  EXPECT_TRUE(statusTip == "正常" || statusTip == "预热中(数据未ready, 不开仓)") << statusTip;
+  press(at);
+  ASSERT_TRUE(uit::PumpUntil([&] { return live() && live()->is_enabled == 0; }, 60000)) << lastNoticeText();
+  EXPECT_TRUE(backEnd([](const tillerbay::ZRAutoTradeData& r) { return r.isEnabled == 0 && r.isCanOpen == 0; }));
+
+  // ⊠ "关闭面板(取消联动)": the card goes, the chart is bound to nothing, the auto-trade is as it was.
+  at = centreOf(chart::engine::kPanelClosePanel);
+  EXPECT_EQ(tipOf(at), "关闭面板(取消联动)");
+  press(at);
+  EXPECT_TRUE(uit::PumpUntil([&] { return !chart->chartModel()->hasAutoTrade; }, 30000));
+  EXPECT_EQ(chart->chartModel()->strategyId, 0);
+  EXPECT_TRUE(backEnd([](const tillerbay::ZRAutoTradeData& r) { return r.isEnabled == 0 && r.isCanOpen == 0 && r.isArchived == 0; }));
+
+  // The menu's "关闭" on the card shown again archives the auto-trade in the back end (733 value 2).
+  panes::chart::setAutoTradeRecord(*chart, record);
+  press(centreOf(chart::engine::kPanelOperations));
+  ASSERT_TRUE(uit::PumpUntil([&] { return (menu = ui::controls::CPopupMenuWnd::currentMenu) != nullptr; }, 30000));
+  ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(panes::chart::kAutoTradeClose));
+  EXPECT_TRUE(storedAutoTradeWhen(id, user.c_str(), [](const tillerbay::ZRAutoTradeData& r) { return r.isArchived != 0; }, {2}))
+      << lastNoticeText();
+}
+
+// Every button of a strategy's card on the chart pressed with the mouse as a trader presses it; what
+// each changes the back end reports afterwards (its pushed strategy), what each opens is open.
+TEST_F(ChartTradingPaperRun, TraderPressesEveryButtonOfTheStrategyCard) {
+  PaperBarServer barServer(root_.path() / "https", 3490.0f);
+  FixedChartClock clock;
+  ASSERT_TRUE(start());
+  barServer.useForMarketData();
+  CDockingContractChartWnd* chart = openChartWithBars();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(panes::chart::createStrategyFromChart(*chart));
+  const int64_t id = chart->chartModel()->strategyId;
+  ASSERT_GT(id, 0);
+  const std::unique_ptr<tillerbay::ZRContract> bound = stampedPaperRb2410();
+  const auto live = [&] { return getClientFutureStrategy(id); };
+  // The card drawn again; the centre of one of its parts as the last frame placed it.
+  const auto centreOf = [&](platform::gfx::RectF StrategyOverlayState::*part) {
+    const uint64_t frames = chart->composedFrames();
+    chart->markAllLayersDirty();
+    platform::ui::InvalidateRect(chart->hwnd(), nullptr, false);
+    EXPECT_TRUE(uit::PumpUntil([&] { return chart->composedFrames() > frames; }, 30000));
+    platform::gfx::RectF r{};
+    panes::chart::applyStrategyOverlayPress(id, [&](FutureStrategy&, ClientStrategyAnnex& a) { r = a.overlay.*part; });
+    EXPECT_GT(r.right, r.left) << "the part is drawn";
+    return platform::ui::POINT{static_cast<int>((r.left + r.right) / 2), static_cast<int>((r.top + r.bottom) / 2)};
+  };
+  const auto press = [&](platform::ui::POINT at) {
+    const platform::ui::LPARAM where = platform::ui::MAKELPARAM(at.x, at.y);
+    platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_MOUSEMOVE, 0, where);
+    platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_LBUTTONDOWN, platform::ui::MK_LBUTTON, where);
+    platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_LBUTTONUP, 0, where);
+  };
+  const auto menuItem = [](const char* text) {
+    const ui::controls::CPopupMenuWnd* menu = nullptr;
+    if (!uit::PumpUntil([&] { return (menu = ui::controls::CPopupMenuWnd::currentMenu) != nullptr; }, 30000)) return -1;
+    for (const auto& item : menu->items)
+      if (acpToUtf8(item.text) == std::string(text)) return item.id;
+    return -1;
+  };
+
+  // The padlock locks, and again unlocks (457).
+  ASSERT_EQ(live()->is_trade_locked, 0);
+  press(centreOf(&StrategyOverlayState::lockButton));
+  ASSERT_TRUE(uit::PumpUntil([&] { return live()->is_trade_locked != 0; }, 30000)) << lastNoticeText();
+  press(centreOf(&StrategyOverlayState::lockButton));
+  ASSERT_TRUE(uit::PumpUntil([&] { return live()->is_trade_locked == 0; }, 30000)) << lastNoticeText();
+
+  // The close-behaviour button turns closing once flat over (452), and back.
+  const bool closesWhenFlat = live()->ruleSet.isQ1;
+  press(centreOf(&StrategyOverlayState::runButton));
+  ASSERT_TRUE(uit::PumpUntil([&] { return live()->ruleSet.isQ1 != closesWhenFlat; }, 30000)) << lastNoticeText();
+  press(centreOf(&StrategyOverlayState::runButton));
+  ASSERT_TRUE(uit::PumpUntil([&] { return live()->ruleSet.isQ1 == closesWhenFlat; }, 30000)) << lastNoticeText();
+
+  // The stop text's menu: "固定tick跟随" turns the stop on (451), "不止损" off again (452).
+  ASSERT_FALSE(live()->ruleSet.isA0);
+  press(centreOf(&StrategyOverlayState::stopText));
+  int item = menuItem("固定tick跟随");
+  ASSERT_GT(item, 0);
+  ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(item));
+  ASSERT_TRUE(uit::PumpUntil([&] { return live()->ruleSet.isA0; }, 30000)) << lastNoticeText();
+  press(centreOf(&StrategyOverlayState::stopText));
+  item = menuItem("不止损");
+  ASSERT_GT(item, 0);
+  ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(item));
+  ASSERT_TRUE(uit::PumpUntil([&] { return !live()->ruleSet.isA0; }, 30000)) << lastNoticeText();
+
+  // The copy-trading icon: without an account group the back end has none to offer, and says so.
+  press(centreOf(&StrategyOverlayState::linkButton));
+  EXPECT_TRUE(noticeShows("没有账号组, 请先在 系统-多账户下单 中创建")) << lastNoticeText();
+  EXPECT_EQ(live()->follow_group_id, 0);
+
+  // The trade-history icon opens the strategy's 历史成交.
+  press(centreOf(&StrategyOverlayState::roundButton));
+  EXPECT_TRUE(uit::PumpUntil([&] { return ui::docking::findPaneByType(33) != nullptr; }, 30000));
+
+  // ⊠ takes the strategy off the chart; the back end keeps it as it was.
+  press(centreOf(&StrategyOverlayState::closeButton));
+  EXPECT_TRUE(uit::PumpUntil([&] { return chart->chartModel()->strategyId == 0; }, 30000));
+  EXPECT_TRUE(live() != nullptr && live()->status != 3) << "the strategy is not closed";
+
+  // Bound again, the status badge's menu closes it (432) and the back end reports it closed.
+  chart->setContract(bound.get(), id, -1);
+  press(centreOf(&StrategyOverlayState::statusBadge));
+  item = menuItem("改为-关闭");
+  ASSERT_GT(item, 0);
+  ASSERT_TRUE(popup_menu_test::clickOpenMenuItem(item));
+  EXPECT_TRUE(uit::PumpUntil([&] { return live() == nullptr || live()->status == 3; }, 30000)) << lastNoticeText();
 }
 
 // "价差做市" saved in the new auto-trade pane opened from a priced two-leg combination's 新建 › 算法交易:

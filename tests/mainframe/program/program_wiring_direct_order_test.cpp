@@ -139,6 +139,15 @@ TEST_F(TraderWeekDirectOrder, TheChartMenuOpensThePaneOnItsContractAndItsOrderRe
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_DOUBLE_EQ(rows[0].order.LimitPrice, price);
   EXPECT_EQ(rows[0].order.direction, 0);
+  // 操作日志 names the order's lots whether it traded yet or not (a one-lot order read "买开0手" while resting).
+  ASSERT_EQ(rows[0].order.VolumeTotalOriginal, 1);
+  std::vector<std::string> said;
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    const std::string text = lastNotice();
+    if (text.find("外部订单") != std::string::npos && (said.empty() || said.back() != text)) said.push_back(text);
+    return !said.empty() && said.back().find("买开1手") != std::string::npos;
+  }, 30000)) << lastNotice();
+  for (const std::string& line : said) EXPECT_EQ(line.find("买开0手"), std::string::npos) << line;
 
   // The caption's "交易" > "CTP下单" brings the same pane up on the chart the trader looks at.
   ui::docking::currentDockingManager()->setActivePane(chart);

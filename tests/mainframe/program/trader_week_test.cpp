@@ -22,6 +22,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,7 @@
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/sender_records.h"
 #include "transport/proxy/strategy_overlay_state.h"
+#include "ui/controls/popups/account_select_wnd.h"
 #include "ui/controls/popups/confirm_wnd.h"
 #include "ui/docking/pane_refs.h"
 
@@ -1188,6 +1190,74 @@ TEST_F(TraderWeekTwoAccounts, TraderWeekAGroupOfTheTwoSimulatedAccountsSaves) {
       if (row.accountId == "PAPERCTP2" && std::string(row.order.InstrumentID) == "rb2410") return true;
     return false;
   }, 30000)) << "the member's order is shown";
+  // Each pane's header pressed with the mouse: the account field's list narrows the rows to the picked
+  // account's as the back end booked them, "全部账户" widens them again; the order pane's tabs part the
+  // member's filled order from the unfilled ones.
+  const auto clickHeader = [](ui::docking::CDockingWndZRBase& pane, size_t button) {
+    const platform::ui::RECT r = pane.headerBar()->buttons().at(button)->rect;
+    const platform::ui::LPARAM at = platform::ui::MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    platform::ui::SendMessage(pane.hwnd(), platform::ui::WM_MOUSEMOVE, 0, at);
+    platform::ui::SendMessage(pane.hwnd(), platform::ui::WM_LBUTTONDOWN, 0x0001, at);
+    platform::ui::SendMessage(pane.hwnd(), platform::ui::WM_LBUTTONUP, 0, at);
+  };
+  // The row of an account id in the open account list, "" the row of all accounts.
+  const auto pickAccount = [](const std::string& accountId) {
+    ui::controls::CPopupAccountSelectWnd* list = nullptr;
+    if (!uit::PumpUntil([&] {
+          return (list = dynamic_cast<ui::controls::CPopupAccountSelectWnd*>(
+                      platform::ui::Window::fromHandle(platform::ui::GetCapture()))) != nullptr;
+        }, 30000))
+      return false;
+    for (size_t i = 0; i < list->items.size(); ++i)
+      if (list->items[i].accountId == accountId) {
+        const int y = static_cast<int>(i - static_cast<size_t>(list->scroll)) * list->rowHeight + list->rowHeight / 2;
+        platform::ui::SendMessage(list->hwnd(), platform::ui::WM_LBUTTONDOWN, 0x0001,
+                                  platform::ui::MAKELPARAM(20, y));
+        return true;
+      }
+    return false;
+  };
+  const auto orderAccounts = [&] {
+    std::set<std::string> out;
+    for (const auto& row : orders->displayRows()) out.insert(row.accountId);
+    return out;
+  };
+  const auto positionAccounts = [&] {
+    std::set<std::string> out;
+    for (const auto& row : positions->displayRows()) out.insert(row.accountId);
+    return out;
+  };
+  const std::set<std::string> both{kPaperAccountId, "PAPERCTP2"}, member{"PAPERCTP2"};
+  ASSERT_TRUE(orders->accountFieldShown());
+  ASSERT_TRUE(positions->accountFieldShown());
+  ASSERT_TRUE(uit::PumpUntil([&] { return orderAccounts() == both && positionAccounts() == both; }, 30000));
+  for (ui::docking::CDockingWndZRBase* pane : {static_cast<ui::docking::CDockingWndZRBase*>(orders),
+                                                static_cast<ui::docking::CDockingWndZRBase*>(positions)}) {
+    clickHeader(*pane, 0);
+    ASSERT_TRUE(pickAccount("PAPERCTP2"));
+    EXPECT_EQ(pane->accountFilter(), "PAPERCTP2");
+    EXPECT_EQ(pane->headerBar()->buttons().at(0)->text, pane->accountFilterLabel()) << "the field names the account";
+    EXPECT_NE(pane->accountFilterLabel(), "全部账户");
+  }
+  EXPECT_EQ(orderAccounts(), member);
+  EXPECT_EQ(positionAccounts(), member);
+  ASSERT_EQ(positions->displayRows().size(), 1u);
+  EXPECT_EQ(positions->displayRows()[0].totalPosition, 2);
+  clickHeader(*orders, 2);  // 已成交
+  ASSERT_FALSE(orders->displayRows().empty());
+  for (const auto& row : orders->displayRows()) EXPECT_EQ(row.order.VolumeTraded, 2) << "the member's order filled whole";
+  clickHeader(*orders, 3);  // 未成交
+  EXPECT_TRUE(orders->displayRows().empty()) << "the member has no unfilled order";
+  clickHeader(*orders, 1);  // 全部
+  EXPECT_EQ(orderAccounts(), member);
+  for (ui::docking::CDockingWndZRBase* pane : {static_cast<ui::docking::CDockingWndZRBase*>(orders),
+                                                static_cast<ui::docking::CDockingWndZRBase*>(positions)}) {
+    clickHeader(*pane, 0);
+    ASSERT_TRUE(pickAccount(""));
+    EXPECT_EQ(pane->accountFilter(), "");
+  }
+  EXPECT_EQ(orderAccounts(), both);
+  EXPECT_EQ(positionAccounts(), both);
   // The member never opened a chart of the contract: its books still charge what its counter charges.
   auto* funds = dynamic_cast<panes::trading::CDockingCTPAccountBalanceWnd*>(
       openOrActivatePane(panes::trading::kBalancePaneType, u"实时资金", platform::ui::RECT{100, 100, 500, 500}));

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -403,6 +406,49 @@ TEST_F(AccountGroupPaneTest, UnsavedEditsAreDroppedOnlyAfterTheUserSaysSo) {
   EXPECT_FALSE(p->mayClose());
   takeBox(2);
   ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 30000));
+}
+
+// The selected member's ratio stands out from the selected row's fill, as the others' from the list's.
+TEST_F(AccountGroupPaneTest, TheSelectedMembersRatioReads) {
+  account("A1", "张三", "8001");
+  account("A2", "", "8002");
+  group(5, "套利一组", {{"A1", 1.0}, {"A2", 2.5}});
+  SetCursorPos(3000, 3000);
+  CDockingAccountGroupSettingWnd* p = open();
+  ASSERT_NE(p, nullptr);
+  SendMessage(p->hwnd(), WM_LBUTTONDOWN, 0x0001, at(row(p->memberBox(), 1)));
+  SendMessage(p->hwnd(), WM_LBUTTONUP, 0, at(row(p->memberBox(), 1)));
+  ASSERT_EQ(p->selectedMember(), 1);
+  InvalidateRect(p->hwnd(), nullptr, false);
+  UpdateWindow(p->hwnd());
+  // WCAG's relative luminance and contrast ratio of a cell's fill (inside its frame) and its text's strongest pixel.
+  const auto luminance = [](uint32_t rgb) {
+    const auto channel = [](uint32_t v) {
+      const double c = v / 255.0;
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+  };
+  const auto contrast = [&](const RECT& cell) {
+    POINT origin{cell.left, cell.top};
+    ClientToScreen(p->hwnd(), &origin);
+    const std::string path = OutputPath("account_group_ratio_cell.png");
+    EXPECT_TRUE(SaveDesktopPng(path.c_str(), RECT{origin.x, origin.y, origin.x + cell.right - cell.left, origin.y + cell.bottom - cell.top}));
+    auto shot = platform::gfx::Image::loadPng(path);
+    std::filesystem::remove(path);
+    if (!shot.has_value()) return 0.0;
+    const double fill = luminance(shot->pixel(2, 2) & 0xFFFFFF);
+    double best = 1;
+    for (int y = 1; y + 1 < shot->height(); ++y)
+      for (int x = 1; x + 1 < shot->width(); ++x) {
+        const double l = luminance(shot->pixel(x, y) & 0xFFFFFF);
+        best = std::max(best, (std::max(l, fill) + 0.05) / (std::min(l, fill) + 0.05));
+      }
+    return best;
+  };
+  ASSERT_EQ(p->ratioRects().size(), 2u);
+  EXPECT_GE(contrast(p->ratioRects()[0]), 3.0) << "a member's ratio on the list";
+  EXPECT_GE(contrast(p->ratioRects()[1]), 3.0) << "the selected member's ratio on the selected row";
 }
 
 TEST_F(AccountGroupPaneTest, PicturesAtBothScales) {

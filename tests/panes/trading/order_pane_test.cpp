@@ -92,6 +92,9 @@ class OrderPaneTest : public TradingPaneTest {
     ContractTradeInfo* au = table->acquire("au2412");
     std::snprintf(au->name, sizeof au->name, "%s", utf8ToAcpString("黄金2412").c_str());
     au->minTick = 0.02;
+    ContractTradeInfo* call = table->acquire("IO2412-C-4000");
+    std::snprintf(call->name, sizeof call->name, "%s", utf8ToAcpString("沪深300股指2412-购-4000").c_str());
+    call->minTick = 0.2;
     tillerbay::replaceFrontendContractTable(0, table);
   }
   void TearDown() override {
@@ -404,6 +407,21 @@ TEST_F(OrderPaneTest, TraderReadsEveryStatusAndTheWholeOrderTime) {
     }
     DestroyWindow(p->hwnd());
   }
+}
+
+// An option's name reads whole in its column; a width the user set stays.
+TEST_F(OrderPaneTest, TraderReadsAnOptionsNameWhole) {
+  listAccount("8001", "主账户");
+  logIn("8001");
+  CDockingCTPOrderWnd* p = open(RECT{0, 0, 900, 200});
+  ASSERT_NE(p, nullptr);
+  feed(p, {pushOf({.ref = "1", .contract = "IO2412-C-4000"}, kReset | kEnd)});
+  ASSERT_EQ(p->displayRows().size(), 1u);
+  const std::string name = panes::trading::lookUpOrderContract(p->displayRows().front()).name;
+  ASSERT_EQ(acpToUtf8(name.c_str()), std::string("沪深300股指2412-购-4000"));
+  const ui::controls::TableColumn* column = p->table().columns[panes::trading::kOrderContractName];
+  const float padding = 2.0f * static_cast<float>(p->table().cellPadding) * p->table().storedScale;
+  EXPECT_GE(column->width, static_cast<float>(p->table().measureText(name.c_str())) + padding);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ struct Position {
   double cost = 69600;  // 2 lots at 3480 of 10 tons
   double profit = 0;
   double margin = 6960;
+  int32_t closable = 2;
 };
 
 QKPositionSnapshotRecord pushOf(const Position& p, bool first, bool last) {
@@ -57,6 +58,7 @@ QKPositionSnapshotRecord pushOf(const Position& p, bool first, bool last) {
   r.openCost = p.cost;
   r.positionProfit = p.profit;
   r.margin = p.margin;
+  r.closable = p.closable;
   r.firstOfBatch = first ? 1 : 0;
   r.lastOfBatch = last ? 1 : 0;
   return r;
@@ -100,7 +102,8 @@ class PositionPaneTest : public TradingPaneTest {
       const char* code;
       const char* name;
       double multiple, tick;
-    } contracts[] = {{"rb2410", "螺纹钢2410", 10, 1}, {"au2412", "黄金2412", 1000, 0.02}, {"zz0000", "无乘数", 0, 1}};
+    } contracts[] = {{"rb2410", "螺纹钢2410", 10, 1}, {"au2412", "黄金2412", 1000, 0.02}, {"zz0000", "无乘数", 0, 1},
+                     {"rb2702C3600", "螺纹2702-购-3600", 10, 0.5}};
     for (const auto& c : contracts) {
       ContractTradeInfo* info = table->acquire(c.code);
       std::snprintf(info->name, sizeof info->name, "%s", utf8ToAcpString(c.name).c_str());
@@ -218,7 +221,7 @@ TEST_F(PositionPaneTest, CellsShowThePositionAsTheTraderReadsIt) {
   pt::AccountContract rb{true, utf8ToAcpString("螺纹钢2410"), 1, 10, false};
   const PositionRow longToday{.accountId = "8001", .contract = "rb2410", .direction = 0, .totalPosition = 2,
                               .yesterdayPosition = 0, .todayPosition = 2, .positionCost = 69600, .markProfit = 120.5,
-                              .margin = 6960.25};
+                              .margin = 6960.25, .closable = 1};  // one lot held by a working close
   const struct {
     int column;
     const char* text;
@@ -227,7 +230,7 @@ TEST_F(PositionPaneTest, CellsShowThePositionAsTheTraderReadsIt) {
       {pt::kPosAccount, "主账户", 0xFFFFFF},     {pt::kPosContractCode, "rb2410", 0xFFFFFF},
       {pt::kPosContractName, "螺纹钢2410", 0xFFFFFF}, {pt::kPosDirection, "多今", 0x3232FF},
       {pt::kPosType, "投机", 0xFFFFFF},          {pt::kPosTotal, "2", 0xFFFFFF},
-      {pt::kPosAvailable, "-", 0xFFFFFF},        {pt::kPosLastPrice, "3486", 0xFFFFFF},
+      {pt::kPosAvailable, "1", 0xFFFFFF},        {pt::kPosLastPrice, "3486", 0xFFFFFF},
       {pt::kPosAveragePrice, "3480", 0xFFFFFF},  {pt::kPosMarkProfit, "120.50", 0x3232FF},
       {pt::kPosYesterday, "0", 0xFFFFFF},        {pt::kPosToday, "2", 0xFFFFFF},
       {pt::kPosMargin, "6960.25", 0xFFFFFF},
@@ -267,6 +270,33 @@ TEST_F(PositionPaneTest, CellsShowThePositionAsTheTraderReadsIt) {
   for (int column : {pt::kPosContractName, pt::kPosLastPrice, pt::kPosAveragePrice, pt::kPosMarkProfit})
     EXPECT_EQ(pt::positionCell(unknown, column, pt::AccountContract{}, 3486.0).text, "") << column;
   EXPECT_EQ(pt::positionCell(unknown, pt::kPosAccount, rb, std::nullopt).text, "5001");
+}
+
+// 可用 reads the lots the back end says working close orders leave free, not "-".
+TEST_F(PositionPaneTest, TheAvailableColumnShowsTheClosableLotsPushed) {
+  logIn("8001");
+  CDockingCTPPositionWnd* p = open();
+  ASSERT_NE(p, nullptr);
+  feed(p, {batch("8001", {{.contract = "rb2410", .total = 3, .closable = 1}, {.contract = "au2412", .total = 2}})});
+  const std::vector<PositionRow> rows = p->displayRows();
+  ASSERT_EQ(rows.size(), 2u);
+  const pt::AccountContract rb{true, utf8ToAcpString("螺纹钢2410"), 1, 10, false};
+  EXPECT_EQ(pt::positionCell(rows[0], pt::kPosAvailable, rb, std::nullopt).text, "1");
+  EXPECT_EQ(pt::positionCell(rows[1], pt::kPosAvailable, rb, std::nullopt).text, "2");
+}
+
+// An option's code and name read whole in their columns.
+TEST_F(PositionPaneTest, TraderReadsAnOptionsCodeAndNameWhole) {
+  logIn("8001");
+  CDockingCTPPositionWnd* p = open(RECT{0, 0, 1000, 200});
+  ASSERT_NE(p, nullptr);
+  feed(p, {batch("8001", {{.contract = "rb2702C3600", .total = 1}})});
+  const float padding = 2.0f * static_cast<float>(p->table().cellPadding) * p->table().storedScale;
+  for (const auto& [column, text] : {std::pair{pt::kPosContractCode, "rb2702C3600"}, {pt::kPosContractName, "螺纹2702-购-3600"}}) {
+    SCOPED_TRACE(text);
+    const float whole = static_cast<float>(p->table().measureText(utf8ToAcpString(text).c_str())) + padding;
+    EXPECT_GE(p->table().columns[static_cast<std::size_t>(column)]->width, whole);
+  }
 }
 
 TEST_F(PositionPaneTest, HeaderClicksSortLargestSmallestThenAsItIs) {

@@ -3,6 +3,7 @@
 // kind ignored, all of 300 products reachable by the wheel (fine deltas add up to a notch), exchange
 // tabs wrapping to a second row, account tabs, and a pick after the owning pane has gone.
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -133,6 +134,42 @@ TEST_F(ProductPickerTest, ProductPickerOneAccountPicksSavesAndPreselects) {
   EXPECT_EQ(p->currentAccount, "");
   EXPECT_EQ(p->currentProduct, "");
   DestroyWindow(p->hwnd());
+}
+
+// The selected exchange's tab under the pointer reads: its text stands out from the hover fill.
+TEST_F(ProductPickerTest, TheHoveredSelectedExchangeTabReads) {
+  SetCursorPos(0, 0);
+  CPopupProductSelectWnd* p = open({item("A1", "SHFE", "上期所", 5), item("A1", "DCE", "大商所", 3, "d")});
+  ASSERT_NE(p, nullptr);
+  HWND h = p->hwnd();
+  ASSERT_EQ(p->selectedExchange, 0);
+  const RECT tab = p->exchangeTabRects[0];
+  SendMessage(h, WM_MOUSEMOVE, 0, centre(tab));
+  InvalidateRect(h, nullptr, false);
+  UpdateWindow(h);
+  POINT origin{tab.left, tab.top};
+  ClientToScreen(h, &origin);
+  const std::string path = uit::OutputPath("product_picker_hovered_tab.png");
+  ASSERT_TRUE(SaveDesktopPng(path.c_str(), RECT{origin.x, origin.y, origin.x + tab.right - tab.left, origin.y + tab.bottom - tab.top}));
+  auto shot = platform::gfx::Image::loadPng(path);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(shot.has_value());
+  // WCAG's relative luminance and contrast ratio of the fill (a corner) and the text's strongest pixel.
+  const auto luminance = [](uint32_t rgb) {
+    const auto channel = [](uint32_t v) {
+      const double c = v / 255.0;
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+  };
+  const double fill = luminance(shot->pixel(1, 1) & 0xFFFFFF);
+  double best = 1;
+  for (int y = 0; y < shot->height(); ++y)
+    for (int x = 0; x < shot->width(); ++x) {
+      const double l = luminance(shot->pixel(x, y) & 0xFFFFFF);
+      best = std::max(best, (std::max(l, fill) + 0.05) / (std::min(l, fill) + 0.05));
+    }
+  EXPECT_GE(best, 3.0) << "the selected tab's text on the hover fill";
 }
 
 TEST_F(ProductPickerTest, ProductPickerReachesAllOf300Products) {

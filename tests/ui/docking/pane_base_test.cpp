@@ -4,6 +4,7 @@
 #include "pane_base_fixture.h"
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -13,8 +14,10 @@
 #include "app/window_system_bindings.h"
 #include "db/async_db_writer.h"
 #include "platform/gfx/device_context.h"
+#include "platform/gfx/image.h"
 #include "platform/gfx/win_types.h"
 #include "platform/os/debug_output.h"
+#include "platform/ui/application.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/timers.h"
 #include "ui/docking/link_groups.h"
@@ -369,6 +372,42 @@ TEST_F(PaneBaseTest, PaintsThroughEachPath) {
         DestroyWindow(p->hwnd());
         PumpFor(1);
     }
+}
+
+// A header rebuilt with shorter texts (another account's name in the filter) is painted once: the
+// longer texts of the last frame are gone.
+TEST_F(PaneBaseTest, AHeaderRebuiltShorterLeavesNothingOfTheLongerOne) {
+    TestPane* p = pane(1018);
+    ASSERT_NE(p, nullptr);
+    MoveWindow(p->hwnd(), 0, 0, 400, 300, false);
+    ShowWindow(p->hwnd(), SW_SHOW);
+    const int h = headerBarHeight();
+    const auto headerAfterPaint = [&](const std::vector<std::string>& texts) {
+        p->buildHeaderBar(texts, 0, false, 0);
+        InvalidateRect(p->hwnd(), nullptr, false);
+        UpdateWindow(p->hwnd());
+        PumpFor(2);
+        const std::string path = uit::OutputPath("pane_header_rebuilt.png");
+        POINT origin{0, 0};
+        ClientToScreen(p->hwnd(), &origin);
+        EXPECT_TRUE(SaveDesktopPng(path.c_str(), RECT{origin.x, origin.y, origin.x + 400, origin.y + h}));
+        auto shot = platform::gfx::Image::loadPng(path);
+        std::filesystem::remove(path);
+        return shot;
+    };
+    const auto lit = [](const platform::gfx::Image& image, int fromX) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = fromX; x < image.width(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) != 0 ? 1 : 0;
+        return count;
+    };
+    const auto longer = headerAfterPaint({"账户: 模拟回测2 PAPERCTP2", "全部", "已成交", "未成交"});
+    ASSERT_TRUE(longer.has_value());
+    const auto shorter = headerAfterPaint({"全部"});
+    ASSERT_TRUE(shorter.has_value());
+    const int from = p->headerBar()->buttons().front()->rect.right + 2;
+    EXPECT_GT(lit(*longer, from), 0) << "the longer header has texts there";
+    EXPECT_EQ(lit(*shorter, from), 0) << "nothing of them is left";
 }
 
 TEST_F(PaneBaseTest, ALostDeviceIsRebuiltAtTheNextPaint) {

@@ -68,6 +68,28 @@ TEST_F(LayoutFile, SavedLayoutComesBackFromTheFile) {
     EXPECT_EQ(ws_->paneIds.highWater, 1010);  // raised by the ids in the tree
 }
 
+// A workspace that is not the current one at exit has its floats hidden with it; saved then, they
+// come back shown when its layout is loaded again.
+TEST_F(LayoutFile, FloatsOfAWorkspaceHiddenAtSaveComeBackShown) {
+    QKDockingManager& m = ws_->manager;
+    m.dockPane(createPaneByType(kTestPaneType, u"行情", 1006, m.hwnd()), nullptr, 0.5f);
+    ASSERT_NE(m.floatPane(createPaneByType(kTestPaneType, u"浮动", 1007, m.hwnd()), RECT{60, 60, 360, 260}, true), nullptr);
+    ws_->layoutLoaded = true;
+    ws_->visible = true;
+    ws_->setVisible(false);
+    ASSERT_EQ(m.floats().size(), 1u);
+    ASSERT_FALSE(IsWindowVisible(m.floats().front()->frameWindow()));
+    ASSERT_TRUE(saveWorkspaceLayout(root_, *ws_));
+    EXPECT_TRUE(readJsonFile(layoutFilePath(root_, "lay_test"))["floats"][0]["visible"].asBool());
+
+    m.destroyAllPanes();
+    ws_->hiddenFloats.clear();
+    ASSERT_TRUE(loadWorkspaceLayout(root_, *ws_));
+    ASSERT_EQ(m.floats().size(), 1u);
+    EXPECT_TRUE(IsWindowVisible(m.floats().front()->frameWindow()));
+    EXPECT_EQ(dumpDockTree(m).find("hidden"), std::string::npos) << dumpDockTree(m);
+}
+
 TEST_F(LayoutFile, MissingFileUsesTheDefaultWithoutWritingIt) {
     ASSERT_TRUE(loadWorkspaceLayout(root_, *ws_));
     EXPECT_TRUE(ws_->layoutLoaded);

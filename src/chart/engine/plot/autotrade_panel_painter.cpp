@@ -8,6 +8,7 @@
 #include "app/ui_scale.h"
 #include "chart/engine/draw/text_measure_cache.h"
 #include "chart/engine/draw/ui_scale_fonts.h"
+#include "chart/engine/plot/autotrade_panel_buttons.h"
 #include "chart/engine/plot/chart_strategy_collector.h"
 #include "chart/engine/plot/chart_strategy_lookups.h"
 #include "chart/engine/plot/legend_painter.h"
@@ -39,6 +40,51 @@ void image(D3DWindowContext* ctx, const char16_t* name, const gfx::RectF& button
   const float cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
   ctx->d2dContext->DrawBitmap(*bitmap, {cx - side / 2, cy - side / 2, cx + side / 2, cy + side / 2}, opacity,
                               gfx::BitmapInterpolationMode::Linear);
+}
+
+// One button's glyph in its rectangle r of side h: the power image (dimmed while suspended), a pause
+// sign while it may open else a play sign (grey while suspended), the log's document, the history's
+// clock, the settings image, the operations' three dots. The close button draws itself.
+void drawPanelGlyph(D3DWindowContext* ctx, AutoTradePanelGlyph glyph, const gfx::RectF& r, float h, bool enabled,
+                    bool warmed, bool running) {
+  const gfx::PointF c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  const float j = 0.3f * h;
+  switch (glyph) {
+    case AutoTradePanelGlyph::Power:
+      image(ctx, !enabled || !warmed ? u"at_power" : u"at_power_warmup", r, enabled ? 1.0f : 0.35f);
+      return;
+    case AutoTradePanelGlyph::PlayPause: {
+      const COLORREF icon = enabled ? 0xFFFFFF : 0x808080;
+      const float b = 0.28f * h;
+      if (running) {
+        d2dDrawRect(ctx, {c.x - b, c.y - b, c.x - 0.3f * b, c.y + b}, 0, true, 1, 0, icon);
+        d2dDrawRect(ctx, {c.x + 0.3f * b, c.y - b, c.x + b, c.y + b}, 0, true, 1, 0, icon);
+        return;
+      }
+      const float ex = c.x - 0.7f * b;
+      d2dDrawLine(ctx, {ex, c.y - b}, {ex, c.y + b}, icon, 1.5f, 1, nullptr);
+      d2dDrawLine(ctx, {ex, c.y - b}, {c.x + b, c.y}, icon, 1.5f, 1, nullptr);
+      d2dDrawLine(ctx, {ex, c.y + b}, {c.x + b, c.y}, icon, 1.5f, 1, nullptr);
+      return;
+    }
+    case AutoTradePanelGlyph::Document:
+      d2dDrawDocumentGlyph(ctx, c.x, c.y, j, 0xFFFFFF, 1.2f);
+      return;
+    case AutoTradePanelGlyph::Clock:
+      d2dDrawEllipse(ctx, {c.x - j, c.y - j, c.x + j, c.y + j}, 1.2f, false, 1, 0xFFFFFF, 0, nullptr);
+      d2dDrawLine(ctx, c, {c.x, c.y - 0.6f * j}, 0xFFFFFF, 1.2f, 1, nullptr);
+      d2dDrawLine(ctx, c, {c.x + 0.5f * j, c.y + 0.15f * j}, 0xFFFFFF, 1.2f, 1, nullptr);
+      return;
+    case AutoTradePanelGlyph::Gear:
+      image(ctx, u"at_settings", r, 1);
+      return;
+    case AutoTradePanelGlyph::Dots:
+      for (const float dx : {-4.2f, 0.0f, 4.2f})
+        d2dDrawEllipse(ctx, {c.x + dx - 1.4f, c.y - 1.4f, c.x + dx + 1.4f, c.y + 1.4f}, 0, true, 1, 0, 0xFFFFFF, nullptr);
+      return;
+    case AutoTradePanelGlyph::Close:
+      return;
+  }
 }
 
 struct Row {
@@ -100,57 +146,32 @@ void drawAutoTradePanel(ZRXYPlot& p, D3DWindowContext* ctx, const gfx::RectF& ar
   const COLORREF profitColour = strategyProfitColour(m->autoTradeProfit);
   const float w = std::max(widthOf(ctx, normal, profit), widthOf(ctx, normal, "88888888"));
 
-  const auto button = [&](float left) {
-    const gfx::RectF b{left, top2, left + h, top2 + h};
+  const auto hoverFill = [&](const gfx::RectF& b) {
     if (inside(b, p.mouseX, p.mouseY)) d2dDrawRect(ctx, b, 0, true, 1, 0, kHover);
-    return b;
   };
-  m->powerButtonRect = button(x + gap - 5);
-  image(ctx, !enabled || !warmed ? u"at_power" : u"at_power_warmup", m->powerButtonRect, enabled ? 1.0f : 0.35f);
-  m->runButtonRect = button(m->powerButtonRect.right + 4);
-  {
-    const COLORREF icon = enabled ? 0xFFFFFF : 0x808080;
-    const gfx::RectF& r = m->runButtonRect;
-    const gfx::PointF c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    const float b = 0.28f * h;
-    if (running) {
-      d2dDrawRect(ctx, {c.x - b, c.y - b, c.x - 0.3f * b, c.y + b}, 0, true, 1, 0, icon);
-      d2dDrawRect(ctx, {c.x + 0.3f * b, c.y - b, c.x + b, c.y + b}, 0, true, 1, 0, icon);
-    } else {
-      const float ex = c.x - 0.7f * b;
-      d2dDrawLine(ctx, {ex, c.y - b}, {ex, c.y + b}, icon, 1.5f, 1, nullptr);
-      d2dDrawLine(ctx, {ex, c.y - b}, {c.x + b, c.y}, icon, 1.5f, 1, nullptr);
-      d2dDrawLine(ctx, {ex, c.y + b}, {c.x + b, c.y}, icon, 1.5f, 1, nullptr);
-    }
+  // The control row, left to right as the button table places it; the close button after the rows.
+  const AutoTradePanelButton* closeButton = nullptr;
+  std::vector<const AutoTradePanelButton*> controls;
+  for (const AutoTradePanelButton& b : autoTradePanelButtons()) {
+    if (b.rowSlot < 0) closeButton = &b;
+    else controls.push_back(&b);
   }
-  // Drawn log, history, settings, more; stored more, log, history, settings.
-  float left = m->runButtonRect.right + 4;
-  gfx::RectF drawn[4];
-  for (int k = 0; k < 4; ++k) {
-    drawn[k] = button(left);
-    left = drawn[k].right + 4;
-    const gfx::PointF c{(drawn[k].left + drawn[k].right) / 2, (drawn[k].top + drawn[k].bottom) / 2};
-    const float j = 0.3f * h;
-    if (k == 0) {
-      d2dDrawDocumentGlyph(ctx, c.x, c.y, j, 0xFFFFFF, 1.2f);
-    } else if (k == 1) {
-      d2dDrawEllipse(ctx, {c.x - j, c.y - j, c.x + j, c.y + j}, 1.2f, false, 1, 0xFFFFFF, 0, nullptr);
-      d2dDrawLine(ctx, c, {c.x, c.y - 0.6f * j}, 0xFFFFFF, 1.2f, 1, nullptr);
-      d2dDrawLine(ctx, c, {c.x + 0.5f * j, c.y + 0.15f * j}, 0xFFFFFF, 1.2f, 1, nullptr);
-    } else if (k == 2) {
-      image(ctx, u"at_settings", drawn[k], 1);
-    } else {
-      for (const float dx : {-4.2f, 0.0f, 4.2f})
-        d2dDrawEllipse(ctx, {c.x + dx - 1.4f, c.y - 1.4f, c.x + dx + 1.4f, c.y + 1.4f}, 0, true, 1, 0, 0xFFFFFF, nullptr);
-    }
+  std::sort(controls.begin(), controls.end(), [](const auto* a, const auto* b) { return a->rowSlot < b->rowSlot; });
+  float left = x + gap - 5;
+  gfx::RectF last{};
+  for (const AutoTradePanelButton* b : controls) {
+    const gfx::RectF r{left, top2, left + h, top2 + h};
+    b->rect(*m) = r;
+    hoverFill(r);
+    drawPanelGlyph(ctx, b->glyph, r, h, enabled, warmed, running);
+    left = r.right + 4;
+    last = r;
   }
-  m->panelButtonRects[0] = drawn[3], m->panelButtonRects[1] = drawn[0];
-  m->panelButtonRects[2] = drawn[1], m->panelButtonRects[3] = drawn[2];
 
   // Strategy rows.
   const TextFormat* italic = getItalicSerifTextFormat(ctx, 15);
   const float stWidth = widthOf(ctx, italic, "St");
-  const float R1 = std::max(titleRight, drawn[3].right + 4 + 12 + w);
+  const float R1 = std::max(titleRight, last.right + 4 + 12 + w);
   float right = R1 + gap;
   const float top3 = top2 + h + 2;
   std::vector<std::pair<size_t, Row>> rows;
@@ -183,7 +204,7 @@ void drawAutoTradePanel(ZRXYPlot& p, D3DWindowContext* ctx, const gfx::RectF& ar
   m->panelRect = {x - 5, y, right, top3 + static_cast<float>(rows.size()) * (h + 2)};
   d2dDrawRect(ctx, m->panelRect, 1, false, 1, kFrame, 0);
   const auto s = static_cast<float>(static_cast<int32_t>(chartTextHeight() * 0.6));
-  m->panelCloseButtonRect = drawCloseButton(p, ctx, {panelRight - s, top1 + (h - s) / 2}, s, 0);
+  if (closeButton != nullptr) closeButton->rect(*m) = drawCloseButton(p, ctx, {panelRight - s, top1 + (h - s) / 2}, s, 0);
   d2dDrawTextWithBackground(ctx, profit, {panelRight, top2 + h / 2}, profitColour, 0x000000, normal, -1, false);
 
   // The title icon: a lightning bolt in a black disc.

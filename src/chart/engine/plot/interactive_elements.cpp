@@ -6,6 +6,7 @@
 
 #include "chart/engine/axes/zr_date_axis.h"
 #include "chart/engine/axes/zr_value_axis.h"
+#include "chart/engine/plot/autotrade_panel_buttons.h"
 #include "chart/engine/plot/plot_chart_model.h"
 #include "chart/engine/plot/zr_xy_plot.h"
 #include "transport/proxy/client_strategy_map.h"
@@ -130,17 +131,10 @@ class ContractAutotradeElement : public PainterElement {
     m->panelHitItem = -1;
     if (!inside(m->panelRect, x, y)) return false;
     int32_t code = kPanelBody;
-    const struct {
-      const RectF& rect;
-      int32_t code;
-    } buttons[] = {{m->powerButtonRect, kPanelPower},        {m->runButtonRect, kPanelRun},
-                   {m->panelCloseButtonRect, kPanelClose},   {m->panelButtonRects[0], kPanelMore},
-                   {m->panelButtonRects[1], kPanelLog},      {m->panelButtonRects[2], kPanelHistory},
-                   {m->panelButtonRects[3], kPanelSettings}};
     bool onButton = false;
-    for (const auto& b : buttons)
-      if (inside(b.rect, x, y)) {
-        code = b.code;
+    for (const AutoTradePanelButton& b : autoTradePanelButtons())
+      if (inside(b.rect(*m), x, y)) {
+        code = b.id;
         onButton = true;
         break;
       }

@@ -46,18 +46,19 @@ struct ChartTriggerLine {
   platform::gfx::PointF grabbedAnchor{};
 };
 
-// What the auto-trade panel's hit test reports (PlotChartModel::panelHitCode).
+// What the auto-trade panel's hit test reports (PlotChartModel::panelHitCode): the body, a strategy
+// row, or the button, named by what a press on it does (autotrade_panel_buttons.h).
 enum AutoTradePanelPart : int32_t {
   kPanelNothing = -1,
   kPanelBody = 1,
-  kPanelPower = 4,
+  kPanelClosePanel = 4,   // the panel closed, the chart no longer bound to the auto-trade
   kPanelStrategyRow = 5,  // panelHitItem: the row
-  kPanelRun = 6,
+  kPanelStatus = 6,       // run or suspend the auto-trade
   kPanelLog = 7,
   kPanelHistory = 8,
   kPanelSettings = 9,
-  kPanelMore = 10,
-  kPanelClose = 11,
+  kPanelOperations = 10,  // the operations menu
+  kPanelCanOpen = 11,     // switch opening on or off
 };
 
 // One tier of a spread-tier auto-trade.
@@ -118,7 +119,7 @@ class PlotChartModel {
   // The bound auto-trade (type 0: none) and, for a spread-tier one, its tiers; the painter writes
   // the drawn tier count and each tier's y (0 when off the area) for the hit-test.
   int32_t autoTradeType = 0;
-  bool autoTradeRunning = false;
+  bool autoTradeRunning = false;  // its signals on: it may open (the panel's play/pause)
   std::vector<SpreadTier> tiers;
   int32_t selectedTier = -1;
   mutable int32_t tierHitCount = 0;
@@ -161,7 +162,7 @@ class PlotChartModel {
   std::string autoTradeContract, autoTradeFormula;  // system code page
   int32_t autoTradePeriod = 0;
   double autoTradeProfit = 0;
-  bool autoTradeEnabled = false;
+  bool autoTradeEnabled = false;  // running, not suspended (the panel's power)
   mutable double panelAnchorPrice = 0;
   bool panelDragging = false;
   float panelDragY = 0;

@@ -78,7 +78,7 @@ bool hitTestStrategyOverlayPart(const FutureStrategy& s, StrategyOverlayState& s
     }
   }
   const RectF& rect = plot->dataRect;
-  if (rect.right > rect.left && rect.bottom > rect.top && code != kOverlayClose && plot->valueAxis) {
+  if (rect.right > rect.left && rect.bottom > rect.top && code != kOverlayClose && plot->valueAxis && strategyStopLossOn(s)) {
     const float y = plot->valueAxis->valueToPixel(s.actual_trail_stop_price, rect, plot->valueEdge);
     const float cx = static_cast<float>(st.tagX) + static_cast<float>(st.tagWidth) / 2 + static_cast<float>(scaledPixels(10));
     if (std::fabs(p.x - cx) <= static_cast<float>(st.tagWidth) / 2 + 2 &&

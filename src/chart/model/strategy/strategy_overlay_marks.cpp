@@ -110,7 +110,9 @@ void drawPositionLabels(const FutureStrategy& s, const StrategyOverlayState& st,
 void drawTrailingStop(const FutureStrategy& s, StrategyOverlayState& st, const ZRContractStatistics* model,
                       tillerbay::D3DWindowContext* w, const chart::engine::ZRXYPlot& plot, const RectF& rect) {
   const tillerbay::ZRContract* shown = model != nullptr ? model->shownContract() : nullptr;
-  if (s.direction == 0 || s.is_multi_leg != 0 || (shown != nullptr && shown->isMultiLeg) || s.actual_trail_stop_price == 0)
+  // A stop turned off ("不止损" on the card) draws no trailing stop.
+  if (s.direction == 0 || s.is_multi_leg != 0 || (shown != nullptr && shown->isMultiLeg) || s.actual_trail_stop_price == 0 ||
+      !strategyStopLossOn(s))
     return;
   const double tick = chartTick(model);
   const double p = tick == 1 ? std::trunc(s.actual_trail_stop_price) : std::round(s.actual_trail_stop_price / tick) * tick;

@@ -589,7 +589,8 @@ void CDockingAccountGroupSettingWnd::paintGdi(gfx::DC& dc, const pui::RECT& clie
            pui::RECT{r.left + px(8), r.top, r.right - px(70) - px(4), r.bottom}, kText, cut);
       const pui::RECT cell{r.right - px(70), r.top + 1, r.right - px(4), r.bottom - 1};
       dc.FrameRect(cell, gfx::CreateSolidBrush(kFrame));
-      text(groupRatioText(g.members[i].ratio), cell, kRatio, line | gfx::DT_CENTER);
+      // On the selected row's blue the ratio's own blue would not read; it takes the row's text colour there.
+      text(groupRatioText(g.members[i].ratio), cell, i == selectedMember_ ? kText : kRatio, line | gfx::DT_CENTER);
       ratio_[static_cast<std::size_t>(i)] = cell;
     });
   }

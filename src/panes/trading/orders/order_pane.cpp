@@ -159,6 +159,7 @@ void CDockingCTPOrderWnd::onOrderPush(const QKOrderUpdate& update) {
 void CDockingCTPOrderWnd::showRows() {
   int32_t n = 0;
   int32_t widestId = 0;
+  std::vector<OrderDisplayRow> shown;
   {
     const std::lock_guard<std::recursive_mutex> guard(lock_);
     store_.rebuild(tab_, accountFilter());
@@ -166,8 +167,13 @@ void CDockingCTPOrderWnd::showRows() {
     // The exchange's order numbers are shown whole: two orders never look like one.
     for (const OrderDisplayRow& r : store_.display())
       widestId = std::max(widestId, table_.measureText(fieldText(r.order.OrderSysID, sizeof r.order.OrderSysID).c_str()));
+    shown = store_.display();
   }
-  const bool widened = table_.hwnd() != nullptr && table_.widenColumnFor(kOrderSysId, widestId);
+  int32_t widestName = 0;
+  for (const OrderDisplayRow& r : shown) widestName = std::max(widestName, table_.measureText(lookUpOrderContract(r).name.c_str()));
+  bool widened = table_.hwnd() != nullptr && table_.widenColumnFor(kOrderSysId, widestId);
+  // An option's name ("螺纹2702-购") reads whole; a width the user set stays.
+  if (table_.hwnd() != nullptr && widestName > 0) widened = table_.holdTextByDefault(kOrderContractName, widestName) || widened;
   if (table_.hwnd() != nullptr && (n != table_.rowCount || widened)) {
     table_.setRowCount(n);
     if (!table_.dragStarted && table_.resizeBoundary < 0) table_.recalcLayout();

@@ -47,8 +47,7 @@ PositionCell positionCell(const PositionRow& row, int column, const AccountContr
     case kPosDirection: return {positionDirectionText(row), row.direction == 0 ? kLongRed : kShortGreen};
     case kPosType: return {row.hedgeFlag == '1' ? utf8ToAcpString("投机") : std::string()};
     case kPosTotal: return {number(row.totalPosition)};
-    // The pushes carry no frozen volumes: what is available is not known.
-    case kPosAvailable: return {"-"};
+    case kPosAvailable: return {number(row.closable)};
     case kPosLastPrice:
       if (!contract.found || !lastPrice) return {};
       return {price(*lastPrice, contract.tick)};

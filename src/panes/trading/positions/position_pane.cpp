@@ -171,7 +171,12 @@ void CDockingCTPPositionWnd::showRows() {
     store_.rebuild(accountFilter(), accountExchangeKind);
     n = static_cast<int32_t>(store_.display().size());
   }
-  if (table_.hwnd() != nullptr && n != table_.rowCount) {
+  // An option's code and name ("rb2702C360", "螺纹2702-购") read whole; a width the user set stays.
+  bool widened = false;
+  if (table_.hwnd() != nullptr)
+    for (const int column : {kPosContractCode, kPosContractName})
+      if (const int32_t w = widestText(column); w > 0) widened = table_.holdTextByDefault(column, w) || widened;
+  if (table_.hwnd() != nullptr && (n != table_.rowCount || widened)) {
     table_.setRowCount(n);
     if (!table_.dragStarted && table_.resizeBoundary < 0) table_.recalcLayout();
   }
@@ -286,12 +291,16 @@ void CDockingCTPPositionWnd::onSortChanged(ui::controls::ZRTableScrollViewWnd*, 
 
 int32_t CDockingCTPPositionWnd::preferredColumnWidth(ui::controls::ZRTableScrollViewWnd*, int32_t column) {
   if (column > kPosContractName) return 120;
+  return std::max(120, widestText(column));
+}
+
+int32_t CDockingCTPPositionWnd::widestText(int32_t column) {
   std::vector<PositionRow> rows;
   {
     const std::lock_guard<std::recursive_mutex> guard(lock_);
     rows = store_.rows();
   }
-  int32_t widest = 120;
+  int32_t widest = 0;
   for (const PositionRow& r : rows) {
     std::string text = column == kPosAccount ? accountCellText(r.accountId) : r.contract;
     if (column == kPosContractName) {

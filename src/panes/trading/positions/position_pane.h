@@ -86,6 +86,8 @@ class CDockingCTPPositionWnd : public ui::docking::CDockingWndZRBase,
   void layout();
   void requestSnapshots();
   void showRows();
+  // The widest text of the account, code or name column among the rows (0 without rows).
+  int32_t widestText(int32_t column);
   void subscribeRowTicks();
   std::optional<double> lastPriceOf(const PositionRow& row);
   double sortKey(const PositionRow& row, int column);

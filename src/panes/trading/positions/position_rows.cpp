@@ -38,6 +38,7 @@ bool PositionRowStore::merge(const QKPositionSnapshotRecord& push) {
     row.markProfit = push.positionProfit;
     row.closeProfit = push.closeProfit;
     row.margin = push.margin;
+    row.closable = push.closable;
     rows_.push_back(std::move(row));
     ++batches_[account];
   }

@@ -28,6 +28,7 @@ struct PositionRow {
   double markProfit = 0;
   double closeProfit = 0;  // carried, not shown
   double margin = 0;
+  int32_t closable = 0;  // the lots working close orders do not hold (可用)
   char hedgeFlag = '1';
   int32_t kind = -1;  // the exchange kind of its account, set by each rebuild (-1 before the first)
 };

@@ -31,6 +31,8 @@ namespace {
 constexpr const char* kProductPickerClass = "CPopupProductSelectWnd";
 constexpr pui::COLORREF kSeparator = 0x808080, kHover = 0x808080,
                         kCell = 0x502822, kSelected = 0xFF9966, kText = 0xFFFFFF, kCode = 0xD3D3D3;
+// Behind a tab under the pointer: dark enough that the selected tab's blue and the others' white read.
+constexpr pui::COLORREF kTabHover = 0x404040;
 
 const gfx::HFONT& font() { return uiFont(ce::Normal); }
 int textWidth(const std::string& s) { return gbkTextWidth(s.c_str(), font()); }
@@ -267,12 +269,12 @@ void CPopupProductSelectWnd::paint() {
   };
   for (size_t i = 0; i < accountTabRects.size(); ++i) {
     const pui::RECT& t = accountTabRects[i];
-    if (pui::PtInRect(t, mousePoint)) dc.FillRect(shift(t), ce::getCachedSolidBrush(kHover));
+    if (pui::PtInRect(t, mousePoint)) dc.FillRect(shift(t), ce::getCachedSolidBrush(kTabHover));
     text((t.left + t.right) / 2, 3, accountNames[i], static_cast<int32_t>(i) == selectedAccount ? kSelected : kText);
   }
   for (size_t k = 0; k < exchangeTabRects.size(); ++k) {
     const pui::RECT& t = exchangeTabRects[k];
-    if (pui::PtInRect(t, mousePoint)) dc.FillRect(shift(t), ce::getCachedSolidBrush(kHover));
+    if (pui::PtInRect(t, mousePoint)) dc.FillRect(shift(t), ce::getCachedSolidBrush(kTabHover));
     const int32_t i = accountExchanges[k];
     text((t.left + t.right) / 2, t.top, labelOf(items[static_cast<size_t>(i)]), i == selectedExchange ? kSelected : kText);
   }

@@ -1,6 +1,7 @@
 // Drawing the bound strategy's overlay on the plot: the card kept inside the plot, the trade markers
 // of the last trades, the position labels, the trailing stop and its tag, against a kept picture.
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -102,6 +103,24 @@ TEST_F(StrategyOverlayDrawing, TheCardLabelsTrailingStopAndTradesDrawAsKept) {
   EXPECT_GT(st.runButton.right, st.runButton.left);
   EXPECT_GT(st.tagX, 0);
   EXPECT_EQ(st.lineCount, 4);
+}
+
+// A stop turned off (the card says "不止损") leaves no trailing-stop line, greyed or not, and no tag to grab.
+TEST_F(StrategyOverlayDrawing, AStopTurnedOffDrawsNoTrailingStopLine) {
+  FutureStrategy& s = running();
+  restore();
+  const int y = static_cast<int>(std::lround(plot->valueAxis->valueToPixel(s.actual_trail_stop_price, kArea, plot->valueEdge)));
+  const int x = static_cast<int>(kArea.right) - 3;
+  // The stop's line runs to the plot's right edge, where nothing else of the overlay is drawn.
+  const auto lineAtTheRight = [&](const platform::gfx::Image& image) {
+    for (int dy = -1; dy <= 1; ++dy)
+      if (rgbAt(image, x, y + dy) != 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(lineAtTheRight(frame())) << "the stop on: its line";
+  s.ruleSet.isA0 = false;
+  restore();
+  EXPECT_FALSE(lineAtTheRight(frame())) << "the stop off: no line";
 }
 
 // What the labels and the card show comes from the strategy and the figures its summaries leave in the

@@ -22,6 +22,7 @@ class StrategyOverlayHit : public StrategyOverlayTest {
     StrategyOverlayTest::SetUp();
     FutureStrategy& s = strategy(kId);
     s.actual_trail_stop_price = 150;  // the tag's row: y 150
+    s.ruleSet.isA0 = true;            // its stop on: the tag is there
     restore();
     editOverlay(kId, [](StrategyOverlayState& st) {
       st.cardX = 100;
@@ -80,6 +81,15 @@ TEST_F(StrategyOverlayHit, TheTagNeverTakesTheCloseButton) {
   storeClientStrategy(kId, std::make_shared<FutureStrategy>(s));
   EXPECT_EQ(hit(286, 111), 2);
   EXPECT_EQ(hit(250, 111), 4);
+}
+
+// With its stop off (the card says "不止损") the strategy shows no tag, and none is taken.
+TEST_F(StrategyOverlayHit, NoTagIsTakenWhileTheStopIsOff) {
+  ASSERT_EQ(hit(60, 150), 4);
+  FutureStrategy s = live(kId);
+  s.ruleSet.isA0 = false;
+  storeClientStrategy(kId, std::make_shared<FutureStrategy>(s));
+  EXPECT_EQ(hit(60, 150), -1);
 }
 
 TEST_F(StrategyOverlayHit, ATriggerLineHitNamesItsIndexAndAnEndWithinEightPixels) {
