@@ -42,6 +42,17 @@ ce::IChartElement* plotElement(const ce::ZRXYPlot& plot, const char* id) {
   return nullptr;
 }
 
+int32_t overlayShapeUnder(CDockingContractChartWnd& pane, PointF at) {
+  ce::D2DXYChartView* view = pane.chartView();
+  ::chart::model::ZRContractStatistics* model = pane.chartModel();
+  if (view == nullptr || !view->plot || view->plot->subplots.empty() || !view->plot->subplots.front() ||
+      model == nullptr)
+    return -1;
+  std::lock_guard lock(model->seriesMutex);  // the drawings are read under the series lock
+  ce::ChartElementHit hit;
+  return elementHit(*view->plot->subplots.front(), "overlay-shape", at, hit) ? hit.index : -1;
+}
+
 ChartHover findChartHover(CDockingContractChartWnd& pane, PointF at) {
   ChartHover h;
   ce::D2DXYChartView* view = pane.chartView();
@@ -58,10 +69,7 @@ ChartHover findChartHover(CDockingContractChartWnd& pane, PointF at) {
   }
   if (const int32_t divider = hitTestPlotDivider(*view->plot, at.y); divider >= 0)
     h.kind = kHoverDivider, h.index = divider;
-  {
-    std::lock_guard lock(model->seriesMutex);  // the drawings are read under the series lock
-    if (elementHit(first, "overlay-shape", at, hit)) h.kind = kHoverOverlayShape, h.index = hit.index;
-  }
+  if (const int32_t shape = overlayShapeUnder(pane, at); shape >= 0) h.kind = kHoverOverlayShape, h.index = shape;
   if (elementHit(first, "contract-autotrade", at, hit)) h.kind = kHoverAutoTradeLine, h.index = hit.index;
   if (elementHit(first, "trigger-line", at, hit)) h.triggerLine = hit.index;
   if (h.kind == kHoverNothing && elementHit(first, "spread-tier-line", at, hit)) {

@@ -33,6 +33,10 @@ struct ChartHover {
 // own), a spread-tier level (only over nothing else), a right blank-space edge.
 ChartHover findChartHover(CDockingContractChartWnd& pane, platform::gfx::PointF at);
 
+// The index of the first drawing whose hit test takes the point, -1 for none; the drawing picks its
+// handle there and the others are reset, as a hover over it does.
+int32_t overlayShapeUnder(CDockingContractChartWnd& pane, platform::gfx::PointF at);
+
 // In crosshair mode, with a multi-leg pane following the chart's contract: the time of the bar under
 // the point, its close and the values of the first three leg series at that time (0 for a missing
 // one) go to that pane under its mutex. True when they were given.

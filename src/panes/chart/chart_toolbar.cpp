@@ -16,6 +16,7 @@
 #include "core/code_page.h"
 #include "core/period_name.h"
 #include "panes/chart/chart_drawing_tools.h"
+#include "panes/chart/chart_hover.h"
 #include "panes/chart/chart_indicator_menu.h"
 #include "panes/chart/chart_pane_host.h"
 #include "panes/chart/chart_strategy_access.h"
@@ -317,6 +318,15 @@ void onChartLeftPress(CDockingContractChartWnd& pane, pui::POINT point) {
   if (pointer.hoverKind == kHoverNothing && model != nullptr &&
       strategyOverlayUnder(pane, gfx::PointF{static_cast<float>(point.x), static_cast<float>(point.y)}))
     pointer.hoverKind = kHoverStrategyOverlay;
+  // A drawing under the press is dragged by it, also where the last pointer move found nothing (a
+  // box's edges are only a few pixels wide).
+  if (pointer.hoverKind == kHoverNothing && !pointer.shapeInProgress && !pointer.drawingToolArmed) {
+    if (const int32_t shape = overlayShapeUnder(pane, gfx::PointF{static_cast<float>(point.x), static_cast<float>(point.y)});
+        shape >= 0) {
+      pointer.hoverKind = kHoverOverlayShape;
+      pointer.hoverIndex = shape;
+    }
+  }
   context.hoverKind = pointer.hoverKind;
   if (pointer.hoverKind == 0 && model != nullptr) context.strategyOverlayDraggable = isStrategyOverlayDraggable(model->strategyId);
   const gfx::PointF at{static_cast<float>(point.x), static_cast<float>(point.y)};

@@ -1,5 +1,6 @@
 // The chart's drawing tools: the favourites text, arming tools, placing a three-point shape press by
-// press, the brush, the eraser, Esc, and a press on a bar before 2000 that makes nothing.
+// press, the brush, the eraser, Esc, a press on a bar before 2000 that makes nothing, and a press that
+// drags a volume profile by its edge or corner.
 
 #include "chart_pane_fixture.h"
 
@@ -10,6 +11,7 @@
 #include "chart/engine/view/d2d_xy_chart_view.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "panes/chart/chart_drawing_tools.h"
+#include "chart/model/overlays/volume_profile_tool.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
@@ -167,6 +169,44 @@ TEST_F(ChartDrawingToolsTest, PressOnABarBefore2000MakesNothingAndKeepsTheToolCh
   EXPECT_EQ(p->pointer.currentDrawingTool, 2);
   EXPECT_FALSE(p->pointer.drawingToolArmed);
   closeChart(p);
+}
+
+
+TEST_F(ChartDrawingToolsTest, APressOnAVolumeProfilesEdgeOrCornerDragsItWithoutAHoverBefore) {
+  // Where the press lands on the drawn box, how far the drag goes, and which anchors must follow.
+  enum class Grip { TopEdge, BottomRightCorner };
+  for (const Grip grip : {Grip::TopEdge, Grip::BottomRightCorner}) {
+    SCOPED_TRACE(static_cast<int>(grip));
+    CDockingContractChartWnd* p = chartWithBars(4704 + static_cast<int>(grip), 1719795600);
+    ASSERT_NE(p, nullptr);
+    auto& shapes = p->chartModel()->overlayList.shapes;
+    panes::chart::armDrawingTool(*p, 3, 0);  // "成交量分布"
+    press(p, inPlot(p, 0.3f, 0.5f));
+    SendMessage(p->hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(inPlot(p, 0.6f, 0.8f).x, inPlot(p, 0.6f, 0.8f).y));
+    press(p, inPlot(p, 0.6f, 0.8f));
+    release(p, inPlot(p, 0.6f, 0.8f));
+    ASSERT_EQ(shapes.size(), 1u);
+    ASSERT_FALSE(p->pointer.shapeInProgress);
+    const auto& box = static_cast<const tillerbay::ZROverlayShapeVolumeProfile&>(*shapes[0]).profileBox;
+    const uint64_t frames = p->composedFrames();
+    platform::ui::InvalidateRect(p->hwnd(), nullptr, false);
+    ASSERT_TRUE(PumpUntil([&] { return p->composedFrames() > frames; }, 30000));
+    ASSERT_LT(box[0] + 40, box[2]);
+    // The pointer never hovered the box: the press itself finds it.
+    ASSERT_EQ(p->pointer.hoverKind, panes::chart::kHoverNothing);
+    const POINT at = grip == Grip::TopEdge ? POINT{(box[0] + box[2]) / 2, box[1] + 1} : POINT{box[2] - 3, box[3] - 3};
+    const std::vector<tillerbay::OverlayPoint> before = shapes[0]->pointsList;
+    const int32_t begin = p->chartModel()->dataSerialBegin;
+    press(p, at);
+    for (int i = 1; i <= 8; ++i) move(p, POINT{at.x + 6 * i, at.y});
+    release(p, POINT{at.x + 48, at.y});
+    const auto& after = shapes[0]->pointsList;
+    EXPECT_EQ(after[0].x > before[0].x, grip == Grip::TopEdge) << "the edge moves the box, the corner only its own";
+    EXPECT_GT(after[1].x, before[1].x);
+    EXPECT_EQ(p->chartModel()->dataSerialBegin, begin) << "the drag moved the drawing, not the chart";
+    EXPECT_EQ(saved(p)[0]["pointsList"][1]["x"].asDouble(), after[1].x) << "kept at the release";
+    closeChart(p);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "chart/model/overlays/overlay_shape.h"
+#include "chart/model/overlays/volume_profile_tool.h"
 #include "chart/model/overlays/vwap_tool.h"
 #include "core/code_page.h"
 #include "core/text_util.h"
@@ -83,6 +84,11 @@ void takeBool(const std::vector<PropertyGridItem>& rows, int32_t id, bool& field
   if (const PropertyGridItem* r = findRow(rows, id)) field = r->ticked;
 }
 
+void addDisplayRows(const ZROverlayShape& s, std::vector<PropertyGridItem>& rows) {
+  rows.push_back(row(20, PropertyKind::Group, "显示"));
+  addBool(rows, 21, "置于K线后", s.isBehindChart);
+}
+
 void addLineRows(const ZROverlayShape& s, std::vector<PropertyGridItem>& rows) {
   rows.push_back(row(1, PropertyKind::Group, "可视化"));
   addColour(rows, 2, "线颜色", s.lineColor);
@@ -118,8 +124,7 @@ void ZROverlayShape::getProperties(std::vector<PropertyGridItem>& rows) const {
   addChoice(rows, 17, "垂直位置", textVAlign, {"上方", "居中", "下方"});
   addChoice(rows, 18, "水平位置", textHAlign, {"左侧", "居中", "右侧"});
   addColour(rows, 19, "标签背景色", backgroundColor);
-  rows.push_back(row(20, PropertyKind::Group, "显示"));
-  addBool(rows, 21, "置于K线后", isBehindChart);
+  addDisplayRows(*this, rows);
 }
 
 void ZROverlayShape::applyProperties(const std::vector<PropertyGridItem>& rows) {
@@ -179,6 +184,12 @@ void ZROverlayShapeVWAP::applyProperties(const std::vector<PropertyGridItem>& ro
   }
   takeBool(rows, 36, bandFill);
   takeInt(rows, 37, bandFillAlpha);
+}
+
+void ZROverlayShapeVolumeProfile::getProperties(std::vector<PropertyGridItem>& rows) const { addDisplayRows(*this, rows); }
+
+void ZROverlayShapeVolumeProfile::applyProperties(const std::vector<PropertyGridItem>& rows) {
+  takeBool(rows, 21, isBehindChart);
 }
 
 }  // namespace tillerbay

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "chart/model/overlays/overlay_shape.h"
 #include "chart/model/overlays/volume_profile_core.h"
@@ -20,6 +21,9 @@ class ZROverlayShapeVolumeProfile : public ZROverlayShape {
   explicit ZROverlayShapeVolumeProfile(int32_t code);
   ~ZROverlayShapeVolumeProfile() override;
 
+  // The profile draws in its own colours: of the style rows only its drawing pass applies to it.
+  void getProperties(std::vector<PropertyGridItem>& rows) const override;
+  void applyProperties(const std::vector<PropertyGridItem>& rows) override;
   int anchorCount() const override { return shapeType == 40 ? 1 : 4; }
   bool hasCornerHandles() const override { return shapeType != 40; }
   void onPointChanged(const OverlayChartModel* model) override;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "chart/model/overlays/overlay_shape_factory.h"
+#include "chart/model/overlays/volume_profile_tool.h"
 #include "chart/model/overlays/vwap_tool.h"
 #include "core/code_page.h"
 #include "ui/controls/popups/property_grid_item.h"
@@ -49,10 +50,12 @@ TEST(PropertyRecords, EachToolGetsItsRowsInOrder) {
   std::vector<int32_t> box = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 22, 23, 24, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
   std::vector<int32_t> marker = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 25, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
   const std::vector<int32_t> vwap = {1, 2, 3, 4, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 9};
+  const std::vector<int32_t> profile = {20, 21};  // drawn in its own colours: only its drawing pass
   const struct {
     int32_t code;
     const std::vector<int32_t>& ids;
-  } cases[] = {{2, line}, {17, box}, {20, box}, {22, box}, {23, marker}, {27, marker}, {42, line}, {11, vwap}};
+  } cases[] = {{2, line},     {17, box},   {20, box},     {22, box},     {23, marker}, {27, marker},
+               {42, line},    {11, vwap},  {9, profile},  {39, profile}, {40, profile}};
   for (const auto& c : cases) EXPECT_EQ(idsOf(rowsOf(*createOverlayShape(c.code))), c.ids) << c.code;
 
   auto rect = createOverlayShape(17);
@@ -144,6 +147,30 @@ TEST(PropertyRecords, TheVwapToolWritesOnlyItsLineAndBandFields) {
   EXPECT_EQ(v.bandFillAlpha, 80);
   EXPECT_EQ(v.shapeText, "keep");
   EXPECT_EQ(v.fillAlpha, 20);
+}
+
+
+TEST(PropertyRecords, TheVolumeProfileWritesOnlyItsDrawingPass) {
+  ZROverlayShapeVolumeProfile profile(39);
+  const int32_t colour = profile.lineColor;
+  // A line's rows, all edited, handed to the profile: only the drawing pass is its own.
+  auto line = createOverlayShape(2);
+  std::vector<PropertyGridItem> rows = rowsOf(*line);
+  rowOf(rows, 2)->color = 0x010203;
+  rowOf(rows, 3)->intValue = 5;
+  rowOf(rows, 5)->ticked = true;
+  rowOf(rows, 12)->setValue("x");
+  rowOf(rows, 21)->ticked = true;
+  profile.applyProperties(rows);
+  EXPECT_TRUE(profile.isBehindChart);
+  EXPECT_EQ(profile.lineColor, colour);
+  EXPECT_EQ(profile.lineWidth, 1);
+  EXPECT_FALSE(profile.showStartArrow);
+  EXPECT_EQ(profile.shapeText, "");
+  std::vector<PropertyGridItem> own = rowsOf(profile);
+  ASSERT_EQ(own.size(), 2u);
+  EXPECT_STREQ(own[0].label, utf8ToAcp("显示"));
+  EXPECT_TRUE(own[1].ticked) << "the row shows the field";
 }
 
 }  // namespace
