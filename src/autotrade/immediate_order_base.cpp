@@ -22,6 +22,7 @@
 #include "shared/records/ctp_account.h"
 #include "shared/records/qk_trade_records.h"
 #include "shared/strategy_model/future_strategy.h"
+#include "shared/records/qk_tick_book.h"
 #include "shared/strategy_model/strategy_batch_order.h"
 #include "strategy/future_strategy_tools.h"
 
@@ -528,26 +529,26 @@ void ZRAutoTradeImmediateOrderBase::sendOperations(AutoTradeContext& context) {
     const int sh = shortLots(context.contractInfo ? context.contractInfo : contractInfo);
     if (openLongRequested && !longOpenInFlight) {
         longOpenVolume = currentSignal->volume;
-        longOpenPrice = b->askPrice1 + openOrderAddTick * tick;
+        longOpenPrice = bookAskOf(*b) + openOrderAddTick * tick;
         sendOperation(Operation::LongOpen, "多头开仓", 1, 0, longOpenVolume, longOpenPrice, context);
     } else if (closeLongRequested && !closeLongInFlight) {
         if (l < 1) {
             skipCloseWithoutPosition(Operation::LongClose, "【多头仓位不足，跳过卖平！】 策略[%s] %d ");
         } else {
             closeLongVolume = currentSignal->volume;
-            closeLongPrice = b->bidPrice1;
+            closeLongPrice = bookBidOf(*b);
             sendOperation(Operation::LongClose, "多头平仓", -1, 1, closeLongVolume, closeLongPrice, context);
         }
     } else if (openShortRequested && !shortOpenInFlight) {
         shortOpenVolume = currentSignal->volume;
-        shortOpenPrice = b->bidPrice1 - openOrderAddTick * tick;
+        shortOpenPrice = bookBidOf(*b) - openOrderAddTick * tick;
         sendOperation(Operation::ShortOpen, "空头开仓", -1, 0, shortOpenVolume, shortOpenPrice, context);
     } else if (closeShortRequested && !closeShortInFlight) {
         if (sh < 1) {
             skipCloseWithoutPosition(Operation::ShortClose, "【空头仓位不足，跳过买平！】 策略[%s] %d");
         } else {
             closeShortVolume = currentSignal->volume;
-            closeShortPrice = b->askPrice1;
+            closeShortPrice = bookAskOf(*b);
             sendOperation(Operation::ShortClose, "空头平仓", 1, 1, closeShortVolume, closeShortPrice, context);
         }
     }
@@ -562,8 +563,8 @@ void ZRAutoTradeImmediateOrderBase::takeProfitStep() {
     std::vector<FutureStrategy*> list(activeStrategies, activeStrategies + std::min(n, kAutoTradeStrategyIndexSize));
     for (FutureStrategy* s : list) {
         if (s->status != kStrategyNormal || s->profitStepCount <= 0) continue;
-        const double profit = s->accumulate_quantity > 0 ? (b->bidPrice1 - s->hold_average_cost_price) / tick
-                                                         : (s->hold_average_cost_price - b->askPrice1) / tick;
+        const double profit = s->accumulate_quantity > 0 ? (bookBidOf(*b) - s->hold_average_cost_price) / tick
+                                                         : (s->hold_average_cost_price - bookAskOf(*b)) / tick;
         const ProfitTakeStep first = s->profitSteps[0];
         if (!(profit > first.tickDistance)) continue;
         const int position = std::abs(s->accumulate_quantity);

@@ -23,6 +23,7 @@
 #include "core/china_time.h"
 #include "core/code_page.h"
 #include "core/trace_print_utf8.h"
+#include "shared/records/qk_tick_book.h"
 
 namespace {
 
@@ -367,7 +368,7 @@ void AccountLedger::markLot(const LedgerLot& lot, double* futuresFloat, double* 
   QKTick tick{};
   if (!backendTickMaps[kind].read(lot.contract, tick)) return;
   double mark = tick.lastPrice;
-  if (!g_profit_use_last_price.load(std::memory_order_relaxed)) mark = lot.side == 1 ? tick.bidPrice1 : tick.askPrice1;
+  if (!g_profit_use_last_price.load(std::memory_order_relaxed)) mark = lot.side == 1 ? bookBidOf(tick) : bookAskOf(tick);
   if (mark == 0.0 || mark == std::numeric_limits<double>::max()) return;
   const double m = info->multiplier;
   const double pnl = (mark - lot.averageCost) * lot.side * std::abs(lot.quantity) * m;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "broker/md_diag.h"
+#include "shared/records/qk_tick_book.h"
 #include "platform/os/thread.h"
 
 std::atomic<uint8_t> tickPublishStopped{0};
@@ -163,7 +164,8 @@ void TickMap::publish(QKTick& tick) noexcept {
     tick.volumeDelta = static_cast<int32_t>(static_cast<uint32_t>(tick.volume) - static_cast<uint32_t>(prev.volume));
     tick.openInterestDelta =
         static_cast<int32_t>(static_cast<uint32_t>(tick.openInterest) - static_cast<uint32_t>(prev.openInterest));
-    valid = priceSane(prev.bidPrice1) && priceSane(prev.askPrice1) && priceSane(prev.lastPrice);
+    // A side left empty by a book locked at its limit reads as that limit.
+    valid = priceSane(bookBidOf(prev)) && priceSane(bookAskOf(prev)) && priceSane(prev.lastPrice);
   } else {
     tick.volumeDelta = 0;
     tick.openInterestDelta = 0;

@@ -19,6 +19,7 @@
 #include "strategy/engine_working.h"
 #include "strategy/future_strategy_tools.h"
 #include "strategy/leg_order_returns.h"
+#include "shared/records/qk_tick_book.h"
 
 namespace {
 
@@ -94,8 +95,8 @@ LegRepost FutureStrategyTools::repostLegOrderRemainder(StrategyBatchLegOrder& le
     if (leg.retry_count == 0 && strategy != nullptr) emitStrategySnapshot(worker_, *strategy, false);
     QKTick tick;
     if (leg.leg != nullptr && backendTickMaps[worker_.exchangeType()].read(leg.leg->contract, tick)) {
-      const double best = leg.direction == 1 ? tick.askPrice1 : tick.bidPrice1;
-      if (best > 0) leg.price = best;
+      const double best = leg.direction == 1 ? bookAskOf(tick) : bookBidOf(tick);
+      if (isShownPrice(best)) leg.price = best;
     }
   }
   if (StrategyTriggerLine* line = batch->triggerLine) line->status = kTriggerStatusActive;

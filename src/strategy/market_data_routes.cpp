@@ -12,6 +12,7 @@
 #include "core/trace_print_utf8.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
+#include "shared/records/qk_tick_book.h"
 
 struct MarketDataRoutes::Route {
   int32_t tickSlot;
@@ -99,8 +100,8 @@ bool MarketDataRoutes::readRoute(uint32_t route, double& bid, double& ask, doubl
   QKTick tick;
   if (!map->readByIndex(r.tickSlot, tick)) return true;
   hasData = true;
-  bid = tick.bidPrice1;
-  ask = tick.askPrice1;
+  bid = bookBidOf(tick);  // a side left empty by a book locked at its limit reads as that limit
+  ask = bookAskOf(tick);
   last = tick.lastPrice;
   valid = r.entry->pricesValid.load(std::memory_order_acquire) != 0;
   return true;

@@ -21,6 +21,7 @@
 #include "shared/records/qk_tick.h"
 #include "strategy/engine_working.h"
 #include "strategy/future_strategy_tools.h"
+#include "shared/records/qk_tick_book.h"
 #include "strategy/gbk_text.h"
 #include "core/trace_print.h"
 
@@ -70,7 +71,7 @@ bool FutureStrategyTools::isStrategyMarketDataReady(const FutureStrategy& s) {
     QKTick tick;
     bool valid = false;
     if (map == nullptr || !map->readWithValidity(s.legs[i].contract, tick, valid)) return false;
-    if (!usable(tick.bidPrice1) || !usable(tick.askPrice1) || !usable(tick.lastPrice) || !valid) return false;
+    if (!usable(bookBidOf(tick)) || !usable(bookAskOf(tick)) || !usable(tick.lastPrice) || !valid) return false;
   }
   return true;
 }

@@ -14,6 +14,7 @@
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/qk_tick.h"
 #include "strategy/engine_working.h"
+#include "shared/records/qk_tick_book.h"
 #include "strategy/future_strategy_tools.h"
 #include "core/trace_print.h"
 
@@ -34,8 +35,8 @@ bool readTick(CTPAccountWorker& w, const char* code, QKTick& tick) {
 }
 
 double sidePrice(const QKTick& t, int side) {
-  if (side == 1) return t.askPrice1;
-  if (side == -1) return t.bidPrice1;
+  if (side == 1) return bookAskOf(t);
+  if (side == -1) return bookBidOf(t);
   return t.lastPrice;
 }
 
@@ -59,7 +60,7 @@ double FutureStrategyTools::computeStrategyPrice(const FutureStrategy& s, int si
     if (!readTick(worker_, s.legs[i].contract, tick)) return false;
     if (modes) {
       const int m = s.legs[i].price_mode;
-      out = m == 1 ? tick.bidPrice1 : m == 2 ? tick.askPrice1 : tick.lastPrice;
+      out = m == 1 ? bookBidOf(tick) : m == 2 ? bookAskOf(tick) : tick.lastPrice;
     } else {
       out = sidePrice(tick, t);
     }
@@ -90,7 +91,7 @@ double FutureStrategyTools::estimateCloseCommission(FutureStrategy& s, int side)
   auto legCost = [&](const ContractTradeInfo& info, const char* code, int num, int t) {
     QKTick tick;
     double price = 0;
-    if (readTick(worker_, code, tick)) price = t == 1 ? tick.askPrice1 : t == -1 ? tick.bidPrice1 : tick.lastPrice;
+    if (readTick(worker_, code, tick)) price = t == 1 ? bookAskOf(tick) : t == -1 ? bookBidOf(tick) : tick.lastPrice;
     // The commission refresher may be writing the rates meanwhile: one consistent copy of them.
     const CommissionRatios rates = commissionRatiosOf(info);
     const double money = std::abs(q * price * num * info.multiplier) * rates.closeTodayByMoney;
@@ -168,7 +169,7 @@ void FutureStrategyTools::calculateStrategyInternalPrice(FutureStrategy& s, cons
     QKTick tick;
     if (readTick(worker_, leg.contract, tick)) {
       const int q = leg.accumulate_quantity;
-      const double price = (q == 0 || lastPriceProfit) ? tick.lastPrice : q > 0 ? tick.bidPrice1 : tick.askPrice1;
+      const double price = (q == 0 || lastPriceProfit) ? tick.lastPrice : q > 0 ? bookBidOf(tick) : bookAskOf(tick);
       v = q * price * leg.multiplier;
     }
     leg.hold_offset_gain_loss = v + leg.hold_accumulate_amount;

@@ -21,6 +21,7 @@
 #include "shared/records/qk_tick.h"
 #include "strategy/engine_working.h"
 #include "strategy/future_strategy_tools.h"
+#include "shared/records/qk_tick_book.h"
 
 namespace {
 
@@ -241,9 +242,9 @@ bool FutureStrategyTools::touchTest(FutureStrategy& s, StrategyTriggerLine& line
       if (map == nullptr || !map->read(s.legs[i].contract, t)) break;
       if (anyPriceMode(s)) {
         const int m = s.legs[i].price_mode;
-        p = m == 1 ? t.bidPrice1 : m == 2 ? t.askPrice1 : t.lastPrice;
+        p = m == 1 ? bookBidOf(t) : m == 2 ? bookAskOf(t) : t.lastPrice;
       } else {
-        p = h == 1 ? t.askPrice1 : h == -1 ? t.bidPrice1 : t.lastPrice;
+        p = h == 1 ? bookAskOf(t) : h == -1 ? bookBidOf(t) : t.lastPrice;
       }
       break;
     }

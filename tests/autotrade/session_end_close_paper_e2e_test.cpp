@@ -26,8 +26,8 @@ namespace {
 using namespace paper_backend;
 
 constexpr int64_t kId = 3701;
-// The upper limit price of the ticks an open rests at: one under their ask, so that a buy, priced
-// at most at the limit, cannot take the ask.
+// The upper limit price of the ticks an open rests at: their book is locked there and shows no ask,
+// so a buy, priced at most at the limit, joins the queue at the limit.
 constexpr double kLimit = 3500;
 
 struct Held {
@@ -118,7 +118,7 @@ struct SessionEndClosePaper : AutoTradePaperSession {
 
     // A tick-average auto-trade that closes intra-day, switched on with a full window of flat prices
     // (so its own rule stays quiet), and a manual long open sent at 14:55 at the upper limit price,
-    // which lies under the ask: the buy rests there.
+    // where the book is locked without an ask: the buy rests there.
     void restAnOpen() {
         CTPAccountWorker& worker = *session.worker;
         onWorkerThread(worker, [&] {
@@ -156,7 +156,7 @@ struct SessionEndClosePaper : AutoTradePaperSession {
             worker, [&] { return worker.autoTrades().manager().handleAutotradeOpenPosition(kId, 1, nullptr); });
         ASSERT_EQ(opened, "ok");
         play("14:55:00", 3500, kLimit);
-        ASSERT_TRUE(pollFor([&] { return openRests(); })) << "the buy rests at the upper limit under the ask";
+        ASSERT_TRUE(pollFor([&] { return openRests(); })) << "the buy rests at the upper limit of a book locked there";
         ASSERT_TRUE(held().found);
         EXPECT_EQ(held().status, kStrategyNormal);
     }

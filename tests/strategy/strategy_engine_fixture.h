@@ -140,8 +140,10 @@ struct EngineFixture : ::testing::Test {
       tick(code.c_str(), 0, 0, 0);
     }
   }
-  // Publishes a tick twice (the map's validity flag speaks of the tick before).
-  void tick(const char* code, double bid, double ask, double last, int64_t when = 0) {
+  // Publishes a tick twice (the map's validity flag speaks of the tick before); its limit prices lie
+  // far from the prices unless given.
+  void tick(const char* code, double bid, double ask, double last, int64_t when = 0, double upper = 1e6,
+            double lower = 0.01) {
     TickMap& map = backendTickMaps[worker->exchangeType()];
     tickPublishStopped = 0;  // an earlier shut-down in this process may have stopped publishing
     register_contract(map, code);
@@ -151,8 +153,8 @@ struct EngineFixture : ::testing::Test {
     t.bidPrice1 = bid;
     t.askPrice1 = ask;
     t.lastPrice = last;
-    t.upperLimitPrice = 1e6;
-    t.lowerLimitPrice = 0.01;
+    t.upperLimitPrice = upper;
+    t.lowerLimitPrice = lower;
     t.receiveTimeSec = when;
     map.publish(t);
     map.publish(t);

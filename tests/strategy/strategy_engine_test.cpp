@@ -72,7 +72,7 @@ TEST_F(Engine, ReadinessFollowsTicksSealsAndTheLimitUpAsk) {
   tick("rb2410", 3500, 3501, 3500);
   r.refreshRouteReady(route, true);
   EXPECT_TRUE(tools().isStrategyMarketDataReady(*s));
-  tick("rb2410", 3500, 0, 3500);  // limit-up: no ask
+  tick("rb2410", 3500, 0, 3500);  // no ask, the upper limit far above: no price to buy at
   r.refreshRouteReady(route, true);
   EXPECT_FALSE(tools().isStrategyMarketDataReady(*s));
   tick("rb2410", 3500, 3501, 3500);
@@ -85,6 +85,34 @@ TEST_F(Engine, ReadinessFollowsTicksSealsAndTheLimitUpAsk) {
   deliver("rb2410");
   EXPECT_TRUE(r.ready(route));
   EXPECT_FALSE(r.sealed(route));
+}
+
+TEST_F(Engine, ABookLockedAtItsLimitIsReadyAndMeetsOrdersAtTheLimit) {
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  MarketDataRoutes& r = tools().routes();
+  const uint16_t route = r.routeContract("rb2410");
+  struct Case {
+    double bid, ask, last, upper, lower;
+    bool ready;
+    double buy, sell;
+    const char* what;
+  } cases[] = {
+      {3499, DBL_MAX, 3500, 3500, 3000, true, 3500, 3499, "limit-up, last at the limit, no ask"},
+      {3500, 0, 3490, 3500, 3000, true, 3500, 3500, "limit-up, bid queued at the limit, no ask"},
+      {DBL_MAX, 3001, 3000, 3500, 3000, true, 3001, 3000, "limit-down, last at the limit, no bid"},
+      {0, 3000, 3010, 3500, 3000, true, 3000, 3000, "limit-down, ask queued at the limit, no bid"},
+      {3499, DBL_MAX, 3499, 3500, 3000, false, 0, 0, "an empty ask under the limit is no price"},
+      {DBL_MAX, 3002, 3001, 3500, 3000, false, 0, 0, "an empty bid over the limit is no price"},
+      {3499, DBL_MAX, 3500, 0, 0, false, 0, 0, "an empty ask without limits is no price"},
+  };
+  for (const Case& k : cases) {
+    tick("rb2410", k.bid, k.ask, k.last, 0, k.upper, k.lower);
+    r.refreshRouteReady(route, true);
+    EXPECT_EQ(tools().isStrategyMarketDataReady(*s), k.ready) << k.what;
+    if (!k.ready) continue;
+    EXPECT_DOUBLE_EQ(tools().computeStrategyPrice(*s, 1, nullptr, false), k.buy) << k.what;
+    EXPECT_DOUBLE_EQ(tools().computeStrategyPrice(*s, -1, nullptr, false), k.sell) << k.what;
+  }
 }
 
 TEST_F(Engine, AnExpiredLegStopsTheStrategyAndItsLines) {

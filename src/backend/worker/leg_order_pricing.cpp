@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shared/records/qk_tick.h"
+#include "shared/records/qk_tick_book.h"
 
 int legOrderExtraTicks(int retryCount, bool option) noexcept {
   static constexpr int kByRetry[11] = {0, 0, 0, 1, 2, 4, 8, 10, 20, 40, 40};
@@ -21,12 +21,13 @@ double legOrderPrice(int direction, int priceMode, double ownPrice, int strategy
                      const QKTick& t) noexcept {
   const bool buy = direction == 1;
   const double step = (tick > 0 ? tick : 0) * extra;
-  double price = buy ? t.askPrice1 + step : t.bidPrice1 - step;
+  const double bid = bookBidOf(t), ask = bookAskOf(t);
+  double price = buy ? ask + step : bid - step;
   if (priceMode != 1) {
     if (ownPrice != 0)
       price = ownPrice;
     else if (strategyType == 1 && priceMode == 2)
-      price = buy ? t.bidPrice1 : t.askPrice1;
+      price = buy ? bid : ask;
   }
   price = snapPriceToTick(price, tick);
   // The tick is packed: its fields are read by value, never bound to a reference.

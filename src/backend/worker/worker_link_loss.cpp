@@ -23,6 +23,7 @@
 #include "shared/records/ctp_account.h"
 #include "shared/records/qk_tick.h"
 #include "shared/records/wire_records.h"
+#include "shared/records/qk_tick_book.h"
 
 namespace {
 
@@ -490,9 +491,9 @@ void CTPAccountWorker::disposeNakedBatches() {
         const double m = info != nullptr && info->multiplier > 0 ? info->multiplier : 1;
         const double average = std::fabs(leg->accumulate_amount) / (q * m);
         const bool bought = leg->direction == 1;
-        const double counter = present ? (bought ? tick.bidPrice1 : tick.askPrice1) : 0;
+        const double counter = present ? (bought ? bookBidOf(tick) : bookAskOf(tick)) : 0;
         double result = 0;
-        if (!present || !(counter > 0)) {
+        if (!present || !isShownPrice(counter)) {
           quotesOk = false;
         } else {
           result = bought ? q * (counter - average) * m : q * (average - counter) * m;
@@ -549,9 +550,9 @@ void CTPAccountWorker::disposeNakedBatches() {
         ContractTradeInfo* info = findContractTradeInfo(contract);
         QKTick tick;
         const bool present = readLatestTick(contract, tick) && !injectNoTick(contract);
-        const double counter = present ? (leg->direction == 1 ? tick.askPrice1 : tick.bidPrice1) : 0;
+        const double counter = present ? (leg->direction == 1 ? bookAskOf(tick) : bookBidOf(tick)) : 0;
         const int lots = leg->origin_volume - leg->trade_volume;
-        if (info == nullptr || !present || !(counter > 0) || lots < 1) {
+        if (info == nullptr || !present || !isShownPrice(counter) || lots < 1) {
           linkLine("错误", "[裸腿-补腿预检] batch=%lld 腿%d %s **不可发**(合约信息=%d 行情=%d 对手价=%.4f 待发量=%d) → 整批退化交人",
                    bid, leg->slot, contract, info ? 1 : 0, present ? 1 : 0, counter, lots);
           linkLine("错误", "[裸腿] [!][!] batch=%lld **补腿预检未全过 → 整批交人**(用户裁决: 全部发成才算成功), 请人工核对该组合敞口",

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -70,6 +71,11 @@ TEST(LegOrderPricing, PriceFromTheBookOwnPriceAndLimits) {
       {1, 2, 3500.3, 0, 1, 0, tickOf(0, 0), 3500},              // a tick of 1 truncates
       {1, 2, 100.25, 0, 0.5, 0, tickOf(0, 0), 100.5},           // halves away from zero
       {1, 1, 0, 0, 0.2, 3, tickOf(10.0, 10.2), 10.8},
+      // A book locked at a limit shows no price on one side: that side meets orders at the limit.
+      {1, 1, 0, 0, 1, 2, tickOf(3500, DBL_MAX, 3500, 3000), 3500},  // limit-up: a buy queues at it
+      {-1, 1, 0, 0, 1, 2, tickOf(DBL_MAX, 3000, 3500, 3000), 3000}, // limit-down: a sell queues at it
+      {-1, 1, 0, 0, 1, 2, tickOf(0, 3000, 3500, 3000), 3000},       // an empty bid given as 0
+      {1, 2, 0, 1, 1, 5, tickOf(DBL_MAX, 3000, 3500, 3000), 3000},  // a resting buy joins the empty bid
   };
   for (const Case& k : cases)
     EXPECT_DOUBLE_EQ(legOrderPrice(k.direction, k.priceMode, k.own, k.strategyType, k.tick, k.extra, k.t), k.price)
