@@ -170,6 +170,9 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
 
   // Re-reads the investor's stored state (login, and after each daily settlement).
   void loadAccountState();
+  // The back-test's first tick gave the trading day that was only provisional: the funds carry it
+  // from now on, in memory and in the store (nothing else was booked under the provisional day).
+  void takeTradingDayOfFirstTick(const std::string& day);
   // The end of the trading day for this object's orders: every live order (stop orders that never
   // triggered included) is cancelled and reported, giving back what it froze.
   void endTradingDayOrders();

@@ -305,14 +305,31 @@ class SessionDriver : public FirstDaySteps {
     platform::ui::RECT cell = table.cellRect(row, panes::trading::kOrderContractName);
     if (table.embedded) platform::ui::OffsetRect(cell, table.rectInHost.left, table.rectInHost.top);
     if (platform::ui::IsRectEmpty(cell) || !inView(host, centreOf(host, cell))) return Outcome::Skipped;
+    const QKOrderData& pressed = shown[static_cast<std::size_t>(row - 1)].order;
+    const std::string sysId = trimmed(fieldText(pressed.OrderSysID, sizeof pressed.OrderSysID));
+    const std::string code = fieldText(pressed.InstrumentID, sizeof pressed.InstrumentID);
+    const std::set<CounterKey> pressedOrders = workingAtTheCounter(code, [&](const paperCTP::SqlRow& r) {
+      return trimmed(PaperBooks::field(r, "OrderSysID")) == sysId;
+    });
+    if (pressedOrders.empty()) return Outcome::Skipped;  // gone from the counter already (filled, or books begun again)
+    const Notice before = notice();
     doubleClickOrderRow(*orders_, row);
-    return Outcome::Done;
+    return cancelReached("委托撤单", code, pressedOrders, before);
   }
   Outcome cancelInLadder(int r) {
     const std::vector<WorkingOrder> lines = ladderResting();
     if (lines.empty()) return Outcome::Skipped;
-    const double price = static_cast<double>(std::get<2>(lines[static_cast<std::size_t>(r) % lines.size()])) / 1000;
-    return clickRow(panes::chart::dom::DomColumn::Cancel, std::round(price / tick()));
+    const long long priceKeyed = std::get<2>(lines[static_cast<std::size_t>(r) % lines.size()]);
+    const double price = static_cast<double>(priceKeyed) / 1000;
+    // The strategies' orders at the price: the ladder cancels its strategy's there (a direct order at
+    // the same price is not the ladder's).
+    const std::set<CounterKey> pressedOrders = workingAtTheCounter(code_, [&](const paperCTP::SqlRow& r) {
+      return priceKey(PaperBooks::number(r, "LimitPrice")) == priceKeyed && manualOrders_.count(counterKey(r)) == 0;
+    });
+    const Notice before = notice();
+    const Outcome clicked = clickRow(panes::chart::dom::DomColumn::Cancel, std::round(price / tick()));
+    if (clicked == Outcome::Skipped || pressedOrders.empty()) return clicked;
+    return cancelReached("阶梯撤单", code_, pressedOrders, before);
   }
   Outcome moveInLadder(int r, int shift) {
     const std::vector<WorkingOrder> lines = ladderResting();
@@ -452,6 +469,41 @@ class SessionDriver : public FirstDaySteps {
     std::set<CounterKey> out;
     for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcOrderField';")) out.insert(counterKey(r));
     return out;
+  }
+  static std::string trimmed(std::string text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  }
+  // The counter's working orders of the contract that `pick` takes.
+  static std::set<CounterKey> workingAtTheCounter(const std::string& code,
+                                                  const std::function<bool(const paperCTP::SqlRow&)>& pick) {
+    std::set<CounterKey> out;
+    for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcOrderField' WHERE OrderStatus IN ('1', '3');"))
+      if (PaperBooks::field(r, "InstrumentID") == code && pick(r)) out.insert(counterKey(r));
+    return out;
+  }
+  // A cancel pressed is done once the pressed orders left the counter's working orders (cancelled,
+  // or filled meanwhile), or a refusal of a cancel names their contract; a press that reached nothing
+  // is a failure.
+  Outcome cancelReached(const char* what, const std::string& code, const std::set<CounterKey>& pressed,
+                        const std::pair<const void*, std::string>& before) {
+    std::string refusal;
+    const auto left = [&] {
+      std::size_t still = 0;
+      for (const CounterKey& k : workingAtTheCounter(code, [](const paperCTP::SqlRow&) { return true; })) still += pressed.count(k);
+      return still;
+    };
+    const bool reached = uit::PumpUntil([&] {
+      const std::string said = lastNotice();
+      if (notice() != before && said.find("撤单") != std::string::npos && said.find(code) != std::string::npos) refusal = said;
+      return left() == 0 || !refusal.empty();
+    }, 20000);
+    if (reached) return Outcome::Done;
+    std::string orders;
+    for (const auto& [day, sysId] : pressed) orders += " " + trimmed(sysId);
+    return failed(std::string(what) + " of" + orders + " (" + code + "): " + std::to_string(left()) +
+                  " still working at the counter after 20 s, and no refusal; notice: " + lastNotice());
   }
   // The direct pane's order as the counter holds it: contract, side, open or a close, price and lots
   // as the form held them at "提交".
