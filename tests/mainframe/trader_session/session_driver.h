@@ -34,6 +34,9 @@
 #include "panes/settings/autotrade/autotrade_list_pane.h"
 #include "panes/settings/autotrade/autotrade_property_pane.h"
 #include "panes/settings/autotrade/autotrade_property_rows.h"
+#include "panes/settings/replay/local_replay_pane.h"
+#include "panes/diag/output_pane.h"
+#include "paperctp/paper_process_state.h"
 #include "ui/controls/popups/property_grid_wnd.h"
 #include "panes/trading/balance/balance_pane.h"
 #include "panes/trading/direct/direct_order_pane.h"
@@ -101,6 +104,10 @@ class SessionDriver : public FirstDaySteps {
         {"启算法", 1, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuStart); }},
         {"停算法", 1, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuStop); }},
         {"删算法", 1, 0, 99, [](SessionDriver& s, int r) { return s.autotradeMenu(r, panes::settings::CDockingCTPAutotradeWnd::kMenuDelete); }},
+        // The replay pane's own controls: 全速 until the day is settled (then the speed before), and
+        // 重新开始 agreed in its question (the simulated books and the replay begin again).
+        {"全速结算", 1, 0, 0, [](SessionDriver& s, int) { return s.settleAtFullSpeed(); }},
+        {"重新开始", std::getenv("KS_SESSION_RESTART") != nullptr ? 3 : 1, 0, 0, [](SessionDriver& s, int) { return s.beginAgain(); }},
         // The paper account logged out and in again in "多账户管理".
         {"注销登录", 1, 0, 0, [](SessionDriver& s, int) {
            if (s.counts_["注销登录"] >= 2 && std::getenv("KS_SESSION_RESTART") == nullptr) return Outcome::Skipped;
@@ -314,22 +321,26 @@ class SessionDriver : public FirstDaySteps {
     if (pressedOrders.empty()) return Outcome::Skipped;  // gone from the counter already (filled, or books begun again)
     const Notice before = notice();
     doubleClickOrderRow(*orders_, row);
-    return cancelReached("委托撤单", code, pressedOrders, before);
+    return cancelReached("委托撤单", code, pressedOrders, before, 0);
   }
   Outcome cancelInLadder(int r) {
     const std::vector<WorkingOrder> lines = ladderResting();
     if (lines.empty()) return Outcome::Skipped;
     const long long priceKeyed = std::get<2>(lines[static_cast<std::size_t>(r) % lines.size()]);
     const double price = static_cast<double>(priceKeyed) / 1000;
-    // The strategies' orders at the price: the ladder cancels its strategy's there (a direct order at
-    // the same price is not the ladder's).
+    // The strategies' orders at the price; the ladder cancels its own strategy's lots there (another
+    // strategy's, or a direct order, at the same price stay).
     const std::set<CounterKey> pressedOrders = workingAtTheCounter(code_, [&](const paperCTP::SqlRow& r) {
       return priceKey(PaperBooks::number(r, "LimitPrice")) == priceKeyed && manualOrders_.count(counterKey(r)) == 0;
     });
+    int ladderLots = 0;
+    for (const auto& [code, side, at, left] : lines)
+      if (at == priceKeyed) ladderLots += left;
+    const int kept = std::max(0, workingLots(code_, pressedOrders) - ladderLots);
     const Notice before = notice();
     const Outcome clicked = clickRow(panes::chart::dom::DomColumn::Cancel, std::round(price / tick()));
     if (clicked == Outcome::Skipped || pressedOrders.empty()) return clicked;
-    return cancelReached("阶梯撤单", code_, pressedOrders, before);
+    return cancelReached("阶梯撤单", code_, pressedOrders, before, kept);
   }
   Outcome moveInLadder(int r, int shift) {
     const std::vector<WorkingOrder> lines = ladderResting();
@@ -483,27 +494,31 @@ class SessionDriver : public FirstDaySteps {
       if (PaperBooks::field(r, "InstrumentID") == code && pick(r)) out.insert(counterKey(r));
     return out;
   }
+  // The lots of those orders still working at the counter.
+  static int workingLots(const std::string& code, const std::set<CounterKey>& orders) {
+    int lots = 0;
+    for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcOrderField' WHERE OrderStatus IN ('1', '3');"))
+      if (PaperBooks::field(r, "InstrumentID") == code && orders.count(counterKey(r)) != 0)
+        lots += static_cast<int>(PaperBooks::number(r, "VolumeTotal"));
+    return lots;
+  }
   // A cancel pressed is done once the pressed orders left the counter's working orders (cancelled,
-  // or filled meanwhile), or a refusal of a cancel names their contract; a press that reached nothing
-  // is a failure.
+  // or filled meanwhile) down to the lots `kept` that were not the press's, or a refusal of a cancel
+  // names their contract; a press that reached nothing is a failure.
   Outcome cancelReached(const char* what, const std::string& code, const std::set<CounterKey>& pressed,
-                        const std::pair<const void*, std::string>& before) {
+                        const std::pair<const void*, std::string>& before, int kept) {
     std::string refusal;
-    const auto left = [&] {
-      std::size_t still = 0;
-      for (const CounterKey& k : workingAtTheCounter(code, [](const paperCTP::SqlRow&) { return true; })) still += pressed.count(k);
-      return still;
-    };
     const bool reached = uit::PumpUntil([&] {
       const std::string said = lastNotice();
       if (notice() != before && said.find("撤单") != std::string::npos && said.find(code) != std::string::npos) refusal = said;
-      return left() == 0 || !refusal.empty();
+      return workingLots(code, pressed) <= kept || !refusal.empty();
     }, 20000);
     if (reached) return Outcome::Done;
     std::string orders;
     for (const auto& [day, sysId] : pressed) orders += " " + trimmed(sysId);
-    return failed(std::string(what) + " of" + orders + " (" + code + "): " + std::to_string(left()) +
-                  " still working at the counter after 20 s, and no refusal; notice: " + lastNotice());
+    return failed(std::string(what) + " of" + orders + " (" + code + "): " + std::to_string(workingLots(code, pressed)) +
+                  " lots still working at the counter after 20 s (" + std::to_string(kept) +
+                  " not the press's), and no refusal; notice: " + lastNotice());
   }
   // The direct pane's order as the counter holds it: contract, side, open or a close, price and lots
   // as the form held them at "提交".
@@ -1060,6 +1075,122 @@ class SessionDriver : public FirstDaySteps {
                     ", the ladder on " + (dom_->contract() ? dom_->contract()->contract : "nothing") + ", the chart drew " +
                     std::to_string(chart_->composedFrames()) + " frames");
     }
+    return Outcome::Done;
+  }
+
+  // --- the replay pane ----------------------------------------------------------------------------
+
+  // The replay pane as a trader opens it (the caption's 模拟回测), showing the replay; null when not.
+  panes::settings::CDockingPaperCtpReplayWnd* openReplayPane() {
+    using Replay = panes::settings::CDockingPaperCtpReplayWnd;
+    if (findPane<Replay>() == nullptr && !captionCommand(u"系统", 10895) && !captionCommand(u"交易", 10895)) {
+      fail("the caption offered no 模拟回测");
+      return nullptr;
+    }
+    Replay* pane = awaitPane<Replay>();
+    if (pane == nullptr) {
+      fail("模拟回测 did not open");
+      return nullptr;
+    }
+    if (!uit::PumpUntil([&] {
+          platform::ui::InvalidateRect(pane->hwnd(), nullptr, false);
+          platform::ui::UpdateWindow(pane->hwnd());
+          return pane->progressAvailable() && !platform::ui::IsRectEmpty(pane->layout().rectOf(panes::settings::kReplayRestart));
+        }, 30000)) {
+      fail("模拟回测 shows no replay: " + pane->statusLine());
+      return nullptr;
+    }
+    return pane;
+  }
+  // A button of the replay pane clicked where a trader sees it; false when it is out of view.
+  bool pressReplayButton(panes::settings::CDockingPaperCtpReplayWnd& pane, int id) {
+    platform::ui::UpdateWindow(pane.hwnd());
+    const platform::ui::RECT r = pane.layout().rectOf(id);
+    if (platform::ui::IsRectEmpty(r)) return false;
+    const platform::ui::POINT at = centreOf(pane.hwnd(), r);
+    if (!inView(pane.hwnd(), at)) return false;
+    click(pane.hwnd(), at);
+    return true;
+  }
+  // The settlement notices of a day in the log pane ("模拟回测交易日 <day> 已结算"), -1 without the pane.
+  static int settlementNotices(const std::string& day) {
+    auto* log = dynamic_cast<panes::diag::CDockingOutputWnd*>(ui::docking::findPaneByType(panes::diag::kOutputPaneType));
+    if (log == nullptr) return -1;
+    const std::string text = "模拟回测交易日 " + day + " 已结算";
+    int n = 0;
+    for (const auto& e : log->entries())
+      if (std::string(acpToUtf8(e->text)).find(text) != std::string::npos) ++n;
+    return n;
+  }
+  // 全速 until the paper CTP settles the day it is on, then the speed shown before; one settlement
+  // notice names the day settled. Skipped when the replay has ended (nothing is left to settle).
+  Outcome settleAtFullSpeed() {
+    using panes::settings::kReplaySpeeds;
+    auto* pane = openReplayPane();
+    if (pane == nullptr) return Outcome::Done;
+    if (pane->progress().state == 3) {
+      pane->closePane();
+      return Outcome::Skipped;
+    }
+    const int speed = pane->shownSpeed();
+    const auto speedButton = [](int value) {
+      for (std::size_t i = 0; i < kReplaySpeeds.size(); ++i)
+        if (kReplaySpeeds[i] == value) return static_cast<int>(i);
+      return 1;  // 1x
+    };
+    const std::string day = paperCTP::currentTradingDay();
+    const uint64_t settled = paperCTP::settlementsCommitted();
+    if (!pressReplayButton(*pane, speedButton(0))) {
+      pane->closePane();
+      return Outcome::Skipped;
+    }
+    const bool crossed = uit::PumpUntil([&] {
+      return paperCTP::settlementsCommitted() > settled || pane->progress().state == 3;
+    }, 120000);
+    pressReplayButton(*pane, speedButton(speed));
+    if (!crossed) return failed("全速: the replay settled nothing in 120 s: " + pane->statusLine());
+    if (paperCTP::settlementsCommitted() == settled) {
+      pane->closePane();
+      return Outcome::Done;  // it ended on its last day
+    }
+    // The worker takes the settled books over and says so once.
+    if (settlementNotices(day) >= 0 && !uit::PumpUntil([&] { return settlementNotices(day) >= 1; }, 30000))
+      return failed("全速: no notice of the settled day " + day + "; notice: " + lastNotice());
+    if (settlementNotices(day) > 1)
+      return failed("全速: " + std::to_string(settlementNotices(day)) + " notices of the settled day " + day);
+    forgetManualOrders();  // the day's orders went with it; its lots are the counter's positions now
+    pane->closePane();
+    return Outcome::Done;
+  }
+  // 重新开始 in the replay pane, agreed in its question: the books begin again, the replay plays its
+  // first day again and the ladder takes its ticks.
+  Outcome beginAgain() {
+    auto* pane = openReplayPane();
+    if (pane == nullptr) return Outcome::Done;
+    const uint64_t fresh = paperCTP::booksStartedAfresh();
+    if (!pressReplayButton(*pane, panes::settings::kReplayRestart)) {
+      pane->closePane();
+      return Outcome::Skipped;
+    }
+    ui::controls::CPopupConfirmWnd* question = nullptr;
+    if (!uit::PumpUntil([&] { return (question = topWindow<ui::controls::CPopupConfirmWnd>()) != nullptr; }, 10000))
+      return failed("重新开始 asked nothing");
+    platform::ui::UpdateWindow(question->hwnd());
+    click(question->roundButtons[0].hwnd(), centreOfClient(question->roundButtons[0].hwnd()));
+    QKClientProxy* proxy = clientProxy();
+    if (!uit::PumpUntil([&] {
+          return !pane->restarting() && paperCTP::booksStartedAfresh() > fresh && getAccountRunState(kPaperAccountId) == 2 &&
+                 proxy->isAccountLoggedIn(kPaperAccountId);
+        }, 120000))
+      return failed("重新开始 did not log the paper account in again on fresh books: " + pane->statusLine() + "; notice: " + lastNotice());
+    forgetManualOrders();
+    if (!uit::PumpUntil([&] { return pane->progress().state == 1; }, 30000))
+      return failed("重新开始: the replay does not play again: " + pane->statusLine());
+    pane->closePane();
+    const uint64_t seen = dom_->lastTickTime();
+    if (!uit::PumpUntil([&] { return dom_->contract() != nullptr && dom_->lastTickTime() != 0 && dom_->lastTickTime() != seen; }, 60000))
+      return failed(std::string("重新开始: the ladder on ") + (dom_->contract() ? dom_->contract()->contract : "nothing") +
+                    " took no tick of the replay begun again");
     return Outcome::Done;
   }
 
