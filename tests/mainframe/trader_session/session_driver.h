@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "backend/account_query_thread.h"
+#include "backend/account_slot_table.h"
+#include "backend/worker/ctp_account_worker.h"
 #include "direct_order_hands.h"
 #include "first_day_steps.h"
 #include "mainframe/main_frame.h"
@@ -204,10 +208,40 @@ class SessionDriver : public FirstDaySteps {
     figure("保证金", "CurrMargin");
     figure("手续费", "Commission");
     figure("期货平仓盈亏", "CloseProfit");
+    // The figures that move with the marks, against the counter's live funds (its stored row takes
+    // the marks only now and then).
+    QKAccountData live{};
+    if (counterFunds(live)) {
+      const auto liveFigure = [&](const char* label, double value) {
+        const std::string fundsFigure = fundsPaneValue(*funds_, label);
+        if (fundsFigure != money2(value)) out << label << ": funds pane " << fundsFigure << ", paper CTP " << money2(value) << "\n";
+      };
+      liveFigure("上次结算准备金", live.PreBalance);
+      liveFigure("动态权益(含期权)", live.Balance);
+      liveFigure("可用资金", live.Available);
+    }
     if (fundsPaneValue(*funds_, "保证金") != money2(positionPaneMargin(*positions_)))
       out << "保证金: funds pane " << fundsPaneValue(*funds_, "保证金") << ", the positions' " << positionPaneMargin(*positions_) << "\n";
     out << autotradeDifferences();
     return out.str();
+  }
+
+  // The paper account's funds as the counter answers a query now; false without an answer in 10 s.
+  static bool counterFunds(QKAccountData& out) {
+    AccountSlotTable& slots = accountSlotTable();
+    const int slot = slots.findAccountSlot(kPaperAccountId);
+    auto* worker = slot >= 0 ? dynamic_cast<CTPAccountWorker*>(slots.worker(slot)) : nullptr;
+    if (worker == nullptr || worker->queryThread() == nullptr) return false;
+    auto answer = std::make_shared<std::promise<std::vector<QKAccountData>>>();
+    std::future<std::vector<QKAccountData>> rows = answer->get_future();
+    worker->queryThread()->queryTradingAccountAsync([answer](std::vector<QKAccountData>&& found, bool ok) {
+      answer->set_value(ok ? std::move(found) : std::vector<QKAccountData>{});
+    });
+    if (!uit::PumpUntil([&] { return rows.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000)) return false;
+    const std::vector<QKAccountData> found = rows.get();
+    if (found.empty()) return false;
+    out = found.front();
+    return true;
   }
 
   std::string listedStrategies() const {
