@@ -41,6 +41,7 @@
 #include "panes/settings/replay/local_replay_pane.h"
 #include "panes/diag/output_pane.h"
 #include "paperctp/paper_process_state.h"
+#include "paperctp/paper_texts.h"
 #include "ui/controls/popups/property_grid_wnd.h"
 #include "panes/trading/balance/balance_pane.h"
 #include "panes/trading/direct/direct_order_pane.h"
@@ -1192,9 +1193,25 @@ class SessionDriver : public FirstDaySteps {
       return failed("全速: no notice of the settled day " + day + "; notice: " + lastNotice());
     if (settlementNotices(day) > 1)
       return failed("全速: " + std::to_string(settlementNotices(day)) + " notices of the settled day " + day);
-    forgetManualOrders();  // the day's orders went with it; its lots are the counter's positions now
+    const std::string unlisted = tradesNotInTheStatement(day);
+    if (!unlisted.empty()) return failed("全速: the statement of " + day + " does not list the trades" + unlisted);
     pane->closePane();
     return Outcome::Done;
+  }
+  // The trades of the day at the counter that its stored statement does not list (by their trade
+  // number), as a failure's text; empty when it lists them all.
+  static std::string tradesNotInTheStatement(const std::string& day) {
+    std::vector<paperCTP::SqlRow> stored;
+    paperCTP::paperStore().Select("SELECT * FROM 'SettlementData' WHERE TradingDay=?;", {day}, stored);
+    const std::string statement = stored.empty() ? std::string() : paperCTP::base64Decode(PaperBooks::field(stored.front(), "SettlementContent"));
+    std::vector<paperCTP::SqlRow> trades;
+    paperCTP::paperStore().Select("SELECT * FROM 'CThostFtdcTradeField' WHERE TradingDay=?;", {day}, trades);
+    std::string out;
+    for (const auto& r : trades) {
+      const std::string id = trimmed(PaperBooks::field(r, "TradeID"));
+      if (statement.find(id) == std::string::npos) out += " " + id + (stored.empty() ? " (no statement stored)" : "");
+    }
+    return out;
   }
   // 重新开始 in the replay pane, agreed in its question: the books begin again, the replay plays its
   // first day again and the ladder takes its ticks.
