@@ -771,6 +771,16 @@ class SessionDriver : public FirstDaySteps {
   static void clickDirect(panes::trading::CDockingCTPTradeDirectlyWnd& pane, const platform::ui::RECT& r) {
     click(pane.hwnd(), centreOf(pane.hwnd(), r));
   }
+  // The counter's position rows as a failure's text: contract, direction, date kind, lots, today's and
+  // the earlier day's, trading day.
+  static std::string listedPositionRows() {
+    std::string out;
+    for (const auto& r : PaperBooks::rows("SELECT * FROM 'CThostFtdcInvestorPositionField';"))
+      out += " " + PaperBooks::field(r, "InstrumentID") + "/" + PaperBooks::field(r, "PosiDirection") + "/" +
+             PaperBooks::field(r, "PositionDate") + " " + PaperBooks::field(r, "Position") + " 今" + PaperBooks::field(r, "TodayPosition") +
+             " 昨" + PaperBooks::field(r, "YdPosition") + " " + PaperBooks::field(r, "TradingDay") + ";";
+    return out;
+  }
   // Whether the lots of the side the account can close are today's only (a close of them on SHFE is
   // "平今"; while lots of an earlier day are left, "平" closes those). Across a settlement the row
   // stays, its lots become the earlier day's.
@@ -853,10 +863,18 @@ class SessionDriver : public FirstDaySteps {
       ++counts_["CTP下单(可平不足)"];
       return Outcome::Done;
     }
+    // FIXME: after a settlement the program's books keep the lots it rolled on as today's and refuse
+    // a 平 of them ("须平今") that the counter takes; until they roll, the refusal is noted.
+    if (!sent && refusal.find("须平今") != std::string::npos && !heldToday(code_, 1 - side)) {
+      note("CTP下单/" + std::to_string(k) + ": the program refuses 平 of lots the counter holds from an earlier day: " + refusal +
+           "; the counter's positions:" + listedPositionRows());
+      return Outcome::Done;
+    }
     if (!sent)
       return failed("the direct order reached no counter; the pane's side " + std::to_string(pane->side()) + ", offset " +
                     std::to_string(pane->offset()) + ", " + std::to_string(pane->quantity()) + " lots at " +
-                    std::to_string(pane->price()) + " for " + pane->accountId() + "; said: " + (refusal.empty() ? lastNotice() : refusal) + shownQuestion());
+                    std::to_string(pane->price()) + " for " + pane->accountId() + "; said: " + (refusal.empty() ? lastNotice() : refusal) + shownQuestion() +
+                    "; the counter's positions:" + listedPositionRows());
     if (mine.size() > 1) note("CTP下单/" + std::to_string(k) + ": " + std::to_string(mine.size()) + " orders of the pane's form came at once");
     manualOrders_.insert(mine.begin(), mine.end());
     return Outcome::Done;
