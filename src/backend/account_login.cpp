@@ -23,6 +23,7 @@
 #include "broker/trader_session.h"
 #include "core/backend_total_log.h"
 #include "core/code_page.h"
+#include "paperctp/paper_process_state.h"
 
 namespace {
 
@@ -356,6 +357,9 @@ void runLoginThread(std::string accountId, int exchangeType, LoginThreadControl 
   CTPAccount* account = lookupAccount(accountId.c_str(), true);
   std::string last;
   ManagedAccountWorker* worker = nullptr;
+  // Whether this log-in began the simulated books afresh (the counter empties them for the first
+  // trader object made while none lives).
+  const uint64_t freshBefore = paperCTP::booksStartedAfresh();
   try {
     if (account) {
       LoginProgress progress = [&](const char* t) {
@@ -381,7 +385,11 @@ void runLoginThread(std::string accountId, int exchangeType, LoginThreadControl 
   emitAccountConnEvent(account->id, exchangeType, 101, 4, 0, "登录成功");
   publishAccountStateEvent(account->id, exchangeType, 1);
   // The first simulated account to run starts the replay; the others trade on the ticks it plays.
-  if (exchangeType == 4 && !otherSimulatedAccountRunning(accountId)) {
+  // Books begun afresh (重新开始 logs every simulated account out and in again) start it too: another
+  // account's log-in or log-out under way meanwhile must not leave a replay that had ended stopped
+  // (starting a replay that plays does nothing).
+  const bool beganAfresh = paperCTP::booksStartedAfresh() != freshBefore;
+  if (exchangeType == 4 && (beganAfresh || !otherSimulatedAccountRunning(accountId))) {
     auto link = marketDataLink(4);
     AccountWorkerServices services = accountWorkerServices();
     if (!link || !services.startPaperReplay || !services.startPaperReplay(*link))

@@ -318,7 +318,7 @@ void loadClosedStrategiesOfAutotrade(ProgramDatabase& pdb, const char* userId, c
     auto st = CachedStatement::prepareOrThrow(
         pdb, "SELECT id, status, final_gain_loss, final_close_time, created_date, last_updated_date, "
              "final_close_reason FROM future_strategy WHERE user_id = ? AND account_id = ? AND autotrade_id = ? AND "
-             "status = 3 AND is_deleted = 0 ORDER BY final_close_time DESC");
+             "status = 3 AND final_close_time > 0 AND is_deleted = 0 ORDER BY final_close_time DESC");
     st.bind(1, userId ? userId : "").bind(2, accountId ? accountId : "").bind(3, id);
     while (st.stepRowOrThrow()) {
         NamedRow row(st.get());

@@ -48,6 +48,13 @@ bool detailBelongsToPosition(const CThostFtdcInvestorPositionDetailField& d, con
 
 }  // namespace
 
+void CPaperTraderApi::takeTradingDayOfFirstTick(const std::string& day) {
+  if (!loggedIn_.load()) return;
+  std::lock_guard<std::mutex> g(positionsMutex_);
+  copyText(tradingAccount_.TradingDay, day);
+  writeTradingAccount();
+}
+
 void CPaperTraderApi::loadAccountState() { loadAccountState(false); }
 
 CPaperTraderApi::BooksHold CPaperTraderApi::holdBooks() {

@@ -2,6 +2,7 @@
 
 #include "paperctp/paper_dates.h"
 #include "paperctp/paper_process_state.h"
+#include "paperctp/paper_trader_api.h"
 #include "core/trace_print_utf8.h"
 
 #include <cmath>
@@ -55,9 +56,12 @@ void enterTradingDayOfTick(const std::string& day) {
   if (current.empty()) return;
   if (isTradingDayProvisional()) {
     // A back-test without stored books takes the day of its first tick; nothing was traded before.
-    // Nothing is stored under the provisional day, so no trader object has anything to reload.
+    // Nothing but the funds is stored under the provisional day, so no trader object has anything
+    // to reload.
     if (day != current) TracePrintUtf8("[PaperCTP] 回测交易日取自回放行情: %s\n", day.c_str());
     setCurrentTradingDay(day);
+    // The funds row of an account logged in meanwhile was written under the provisional day.
+    for (const auto& api : *liveTraderApis()) api->takeTradingDayOfFirstTick(day);
     return;
   }
   if (day <= current) return;

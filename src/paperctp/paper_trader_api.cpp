@@ -32,10 +32,12 @@ CThostFtdcTraderApi* createPaperTraderApi(const char* /*flowPath*/) {
   if (liveTraderApis()->empty()) {
     loadInstrumentTables();
     // A new back-test starts from empty books only when the back end asks for it; its trading day
-    // then comes afresh from its ticks.
+    // and its clock then come afresh from its ticks (the replay begins again: the clock of the
+    // earlier run's last tick would stamp the new run's orders).
     if (localRunningMode.load() == BACKTEST_MODE && paperBackendSettings().reset_on_login) {
       clearRuntimeTables();
       setCurrentTradingDay(std::string());
+      simulatedClock.store(0.0);
       countBooksStartedAfresh();
     }
     // Books left at an earlier trading day are settled before anyone trades on them.

@@ -182,6 +182,9 @@ class CPaperTraderApi final : public CThostFtdcTraderApi, public std::enable_sha
   BooksHold holdBooks();
   // loadAccountState for the holder of holdBooks.
   void reloadHeldAccountState();
+  // The back-test's first tick gave the trading day that was only provisional: the funds carry it
+  // from now on, in memory and in the store (nothing else was booked under the provisional day).
+  void takeTradingDayOfFirstTick(const std::string& day);
   // The end of the trading day for this object's orders: every live order (stop orders that never
   // triggered included) is cancelled and reported, giving back what it froze.
   void endTradingDayOrders();

@@ -1,6 +1,7 @@
 #include "db_data_fixture.h"
 
 #include "db/account_strategy_results.h"
+#include "db/autotrade_data.h"
 #include "db/strategy_data.h"
 
 #include <string>
@@ -108,6 +109,25 @@ TEST_F(AccountStrategyResultsTest, ClearsTheResultsOfOneAccountOnly) {
     loadClosedStrategiesInRange(pdb, "u1", "PAPERCTP", 0, 2000000000, closed);
     EXPECT_TRUE(closed.empty());
     loadClosedStrategiesInRange(pdb, "u1", "8800123", 0, 2000000000, closed);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0]->final_gain_loss, -22);
+}
+
+// The auto-trade history of the account lists, as the report does, no strategy closed on the books
+// cleared (their close time went with them); another account's stays listed.
+TEST_F(AccountStrategyResultsTest, TraderDayTheAutoTradeHistoryListsNothingClosedOnClearedBooks) {
+    ASSERT_NO_FATAL_FAILURE(insertClosedWithResults(1, "u1", "PAPERCTP", 0));
+    ASSERT_NO_FATAL_FAILURE(insertClosedWithResults(3, "u1", "8800123", 0));
+    exec("UPDATE future_strategy SET autotrade_id = 9");
+    std::vector<std::shared_ptr<FutureStrategy>> closed;
+    loadClosedStrategiesOfAutotrade(pdb, "u1", "PAPERCTP", 9, closed);
+    ASSERT_EQ(closed.size(), 1u) << "closed on the books before they were cleared";
+
+    ASSERT_EQ(clearAccountStrategyResults(pdb, "u1", "PAPERCTP"), 1);
+    closed.clear();
+    loadClosedStrategiesOfAutotrade(pdb, "u1", "PAPERCTP", 9, closed);
+    EXPECT_TRUE(closed.empty()) << closed.size() << " strategies of the cleared books listed";
+    loadClosedStrategiesOfAutotrade(pdb, "u1", "8800123", 9, closed);
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0]->final_gain_loss, -22);
 }

@@ -1074,6 +1074,74 @@ TEST_F(TraderWeekReplayFiles, TraderWeekTheLadderAfterTheReplayBeganAgainShowsNo
       << prices.size() << " ticks in the depth column, the earlier run's second day among them";
 }
 
+// The two days played out at full speed across their settlement, then begun again from the replay
+// pane's 重新开始: the replay plays again by itself (nobody presses 播放), and the counter's trading day
+// and clock are the replay's first day again, so that an order then is stamped with the time the
+// replay stands at, on that day, and the account's day is that day; the same beside the second
+// simulated account, whose log-in again goes with the first one's.
+template <class Days>
+class TraderDayBegunAgain : public Days {
+ protected:
+  void playsOutThenBeginsAgain(const char* secondAccount) {
+    ASSERT_TRUE(this->start());
+    QKClientProxy* proxy = clientProxy();
+    std::string error;
+    int32_t code = 0;
+    if (secondAccount != nullptr) {
+      ASSERT_TRUE(proxy->StartAccount(secondAccount, &error, &code)) << error;
+      ASSERT_TRUE(uit::PumpUntil([&] { return proxy->isAccountLoggedIn(secondAccount); }, 30000));
+    }
+    std::shared_ptr<QKMdApi> hold;
+    paperCTP::QKPaperMdApi* replay = paperReplay(hold);
+    ASSERT_NE(replay, nullptr);
+    ASSERT_TRUE(uit::PumpUntil([&] { return replay->linesPlayed.load() >= 3 && replay->dayIndex.load() == 0; }, 30000));
+    const std::string firstDay = paperCTP::currentTradingDay();
+    ASSERT_EQ(firstDay.size(), 8u);
+    const uint64_t settlements = paperCTP::settlementsCommitted();
+    ASSERT_TRUE(proxy->controlReplay(3, 0, nullptr, nullptr, &error)) << error;
+    ASSERT_TRUE(uit::PumpUntil([&] {
+      return paperCTP::settlementsCommitted() > settlements && replay->state.load() == paperCTP::QKPaperMdApi::Finished;
+    }, 60000)) << "the replay played out its second day";
+    ASSERT_GT(paperCTP::currentTradingDay(), firstDay);
+    ASSERT_TRUE(proxy->controlReplay(3, 100, nullptr, nullptr, &error)) << error;
+
+    ASSERT_TRUE(beginAgainFromTheReplayPane()) << "the books began again";
+    if (secondAccount != nullptr)
+      ASSERT_TRUE(uit::PumpUntil([&] { return getAccountRunState(secondAccount) == 2; }, 60000)) << "the second account is back";
+    EXPECT_TRUE(uit::PumpUntil([&] {
+      return replay->state.load() == paperCTP::QKPaperMdApi::Running && replay->dayIndex.load() == 0 &&
+             replay->linesPlayed.load() >= 2;
+    }, 30000)) << "the replay stays in state " << replay->state.load() << " after " << replay->linesPlayed.load() << " lines";
+    EXPECT_TRUE(uit::PumpUntil([&] { return paperCTP::currentTradingDay() == firstDay; }, 30000))
+        << "the counter's trading day " << paperCTP::currentTradingDay() << ", the replay's " << firstDay;
+
+    const QKResponse placed = buyOneLotThroughTheMarket(*proxy);
+    ASSERT_EQ(placed.result, 0) << placed.message;
+    std::vector<paperCTP::SqlRow> orders;
+    ASSERT_TRUE(uit::PumpUntil([&] {
+      orders.clear();
+      return paperCTP::paperStore().Select("SELECT * FROM 'CThostFtdcOrderField';", orders) && !orders.empty();
+    }, 30000)) << "the order is stored";
+    // The first day's ticks run from 09:01:00 to 09:05:59 on its own calendar day.
+    const std::string stamped = orders.front()["InsertDate"] + " " + orders.front()["InsertTime"];
+    EXPECT_GE(stamped, firstDay + " 09:01:00");
+    EXPECT_LE(stamped, firstDay + " 09:06:00");
+    EXPECT_EQ(orders.front()["TradingDay"], firstDay);
+    EXPECT_TRUE(uit::PumpUntil([&] { return storedFunds("TradingDay") == firstDay; }, 30000))
+        << "the account's trading day " << storedFunds("TradingDay");
+  }
+};
+using TraderDayReplay = TraderDayBegunAgain<TraderWeekDays>;
+using TraderDayReplayTwoAccounts = TraderDayBegunAgain<TraderWeekDaysTwoAccounts>;
+
+TEST_F(TraderDayReplay, TraderDayBegunAgainAfterItsEndTheReplayPlaysAndTheCounterRunsOnItsDayAndClock) {
+  playsOutThenBeginsAgain(nullptr);
+}
+
+TEST_F(TraderDayReplayTwoAccounts, TraderDayBegunAgainAfterItsEndBesideASecondAccountTheReplayPlays) {
+  playsOutThenBeginsAgain("PAPERCTP2");
+}
+
 // A ladder bound to a strategy the account's worker does not run (one kept by the front end from
 // books begun again): its resting order is refused, never placed as a line of no strategy whose
 // fill would reach the counter's position but no strategy's lots.

@@ -50,11 +50,12 @@ using tillerbay::ZRContract;
 namespace {
 
 constexpr pui::COLORREF kReversedViewAccent = 0x2828DC;
+constexpr uint8_t kSimulatedExchangeKind = 4;
 
 // A tick of the simulated exchange later than the last one its replay has played is of an earlier run
 // of the replay (it began again since): the ladder shows none of it.
 bool isOfAnEarlierReplayRun(const ZRContract& contract, int64_t tickSeconds) {
-  if (contract.exchange_type != 4) return false;
+  if (contract.exchange_type != kSimulatedExchangeKind) return false;
   const int64_t played = paperCTP::replayPosition().lastTickSecondsUtc;
   return played > 0 && tickSeconds > played;
 }
@@ -473,8 +474,14 @@ void CDockingContractDOMWnd::onTick(const QKTick& tick) {
   for (const auto& leg : contract_->legList) ours = ours || (leg && std::strncmp(code, leg->contract, sizeof tick.instrumentId) == 0);
   if (!ours || tick.exchangeType != contract_->exchange_type) return;
   std::lock_guard lock(mutex_);
+  const uint64_t previous = lastTickTime_;
   lastTickTime_ = static_cast<uint64_t>(tick.receiveTimeSec);
-  if (tick.volumeDelta < 0) return;
+  // A volume that went down is a tick not to apply, except the first tick of a replay begun again
+  // (the simulated market's volume starts over): the ladder was blanked for it, or the tick lies
+  // before the last one taken.
+  const bool replayBeganAgain = tick.exchangeType == kSimulatedExchangeKind &&
+                                (previous == 0 || lastTickTime_ < previous);
+  if (tick.volumeDelta < 0 && !replayBeganAgain) return;
   if (!contractHasTick_) contractHasTick_ = contract_->hasTick();
   if (!contractHasTick_ || !resolveMinTick("tick")) return;
   const double t = tickSize();

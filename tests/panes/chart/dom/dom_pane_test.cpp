@@ -234,6 +234,44 @@ TEST_F(DomPaneTest, TheFirstTickCentresTheLadderAndFillsTheBook) {
   EXPECT_EQ(p->book().askTick[0], 3501);
 }
 
+// The simulated market's replay begun again starts its volumes over: its first tick, earlier than the
+// last one the ladder took (or the first since the ladder was blanked), is applied though its volume
+// change is negative; a later tick whose volume went down is still not.
+TEST_F(DomPaneTest, TraderDayTheLadderTakesTheFirstTickOfAReplayBegunAgain) {
+  const struct {
+    const char* name;
+    int64_t before;  // the time of a tick taken first, 0 for none
+    int64_t second;
+    bool applied;
+  } cases[] = {
+      {"earlier than the last tick", 1719801000, 1719800000, true},
+      {"first since the contract was set", 0, 1719800000, true},
+      {"later than the last tick", 1719801000, 1719801001, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDockingContractDOMWnd* p = make();
+    ASSERT_NE(p, nullptr);
+    auto simulated = contract();
+    simulated->exchange_type = 4;
+    p->setContract(simulated.get(), 0, -1);
+    if (c.before != 0) {
+      QKTick first = tick(3600, "rb2410", c.before);
+      first.exchangeType = 4;
+      feed(p, first);
+      ASSERT_EQ(p->book().askTick[0], 3601);
+    }
+    QKTick again = tick(3500, "rb2410", c.second);
+    again.exchangeType = 4;
+    again.volumeDelta = -4000;
+    p->onTick(again);
+    EXPECT_EQ(p->lastTickTime(), static_cast<uint64_t>(c.second));
+    EXPECT_EQ(p->book().askTick[0], c.applied ? 3501 : 3601);
+    DestroyWindow(p->hwnd());
+    PumpFor(2);
+  }
+}
+
 TEST_F(DomPaneTest, WithoutAMinimumTickTheLadderAppliesNoTick) {
   auto table = tillerbay::frontendContractTable(0);
   {
