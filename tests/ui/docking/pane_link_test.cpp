@@ -4,6 +4,8 @@
 #include "docking_fixture.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 #include <thread>
 
 #include "contract/zr_contract.h"
@@ -34,12 +36,12 @@ class PaneLink : public DockingTest {
 protected:
     void SetUp() override {
         DockingTest::SetUp();
-        static bool once = [] {
-            registerPaneType(kChart, [] { return new LinkPane; }, true, false);
-            registerPaneType(kDom, [] { return new LinkPane; }, true, false);
-            return true;
-        }();
-        (void)once;
+        // The chart's and the ladder's types make link panes for these tests only: the program's
+        // entries come back at the end, for the tests that read the registry after them.
+        for (int type : {kChart, kDom}) {
+            saved_.emplace_back(type, PaneTypeRegistry().at(type));
+            registerPaneType(type, [] { return new LinkPane; }, true, false);
+        }
         host_ = &top(RECT{0, 0, 600, 400});
         ws_ = QKWorkspaceList::instance().createWorkspace("link_test", u"Link", host_->hwnd(), 31240);
         ASSERT_NE(ws_, nullptr);
@@ -49,8 +51,10 @@ protected:
     }
     void TearDown() override {
         QKWorkspaceList::instance().removeWorkspace(ws_);
+        for (auto& [type, entry] : saved_) PaneTypeRegistry()[type] = entry;
         DockingTest::TearDown();
     }
+    std::vector<std::pair<int, PaneTypeEntry>> saved_;
     LinkPane* docked(int type, int id, QKDockingPaneFrame* into = nullptr) {
         auto* p = static_cast<LinkPane*>(createPaneByType(type, u"p", id, ws_->manager.hwnd()));
         ws_->manager.dockPane(p, into, 0.5f);
