@@ -76,7 +76,7 @@ TEST_F(AccountCommandTest, SharedDataNodeOptionsPushedWhileWorkersReadThemArrive
   });
   int mixed = 0;
   for (int i = 0; i < 2000 || pushes.load() < 20; ++i) {
-    const NodeOption& read = nodeOption();
+    const NodeOption read = nodeOption();  // as a worker takes the fields it uses
     if (std::memcmp(&read, first, 44) != 0 && std::memcmp(&read, second, 44) != 0) ++mixed;
   }
   pushing.store(false);
