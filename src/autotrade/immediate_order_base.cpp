@@ -681,7 +681,7 @@ void ZRAutoTradeImmediateOrderBase::onAutoTradeRspOrderInsert(std::int64_t strat
     // at the next step, at most the node's resend count of times for one signal.
     const bool buy = order.direction == 0;
     const bool open = order.offsetFlag == 0;
-    const bool resend = insertResends < g_node_option.m_ctp_order_resend_retry_count;
+    const bool resend = insertResends < nodeOption().m_ctp_order_resend_retry_count;
     Operation op = buy ? (open ? Operation::LongOpen : Operation::ShortClose)
                        : (open ? Operation::ShortOpen : Operation::LongClose);
     tickStateChanged = true;

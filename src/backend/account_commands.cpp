@@ -213,6 +213,8 @@ QKResponse saveOneAccountOption(const QKCommand& c, QKResponse r) {
   if (!accountId.empty()) {
     if (CTPAccount* cached = AcctRegistry::find(accountId.c_str())) {
       const int number = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+      // The account's worker writes these fields too (its option command), under the same lock.
+      std::lock_guard<std::mutex> lock(cached->record_lock);
       if (key == kOptionSingleStrategyHoldPositionUpperLimit) cached->m_single_strategy_hold_position_upper_limit = number;
       if (key == kOptionMaxLossPerDayToOpenPosition) cached->m_n_max_loss_per_day_to_open_position = number;
     }
@@ -238,7 +240,7 @@ QKResponse pushNodeOptions(const QKCommand& c, QKResponse r) {
   const bool clamped = std::memcmp(&received, &option, sizeof option) != 0;
   logNodeOption("[NodeOption][3/5 收到推送]", option, clamped ? "  ⚠ 有值被钳位" : "");
   saveGlobalOptions(nodeCommandDatabase(), option);
-  g_node_option = option;
+  publishNodeOption(option);
   g_profit_use_last_price.store(option.m_is_profit_use_last_price != 0, std::memory_order_release);
   return r;
 }

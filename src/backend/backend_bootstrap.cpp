@@ -208,9 +208,9 @@ void bootstrap(const std::string& databasePath) {
   // The fault-injection switches are read once, with the total log open so each active one is logged.
   loadFaultInjectionSwitches();
   // 9. Node options in force.
-  g_profit_use_last_price.store(g_node_option.m_is_profit_use_last_price != 0, std::memory_order_release);
+  g_profit_use_last_price.store(nodeOption().m_is_profit_use_last_price != 0, std::memory_order_release);
   writeBackendTotalLog("-", 0, 0, 0, total_log_level::Info,
-                       formatNodeTradeOptions("[NodeOption][1/5 装载]", g_node_option).c_str());
+                       formatNodeTradeOptions("[NodeOption][1/5 装载]", nodeOption()).c_str());
   // 10. Account exchange-kind lookup.
   setAccountExchangeTypeLookup(&accountExchangeTypeLookup);
   setAccountLookup([](const char* id, bool cachedOnly) {

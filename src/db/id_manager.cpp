@@ -250,7 +250,9 @@ void IDManager::stop() {
 
 void initBackendStore(ProgramDatabase& database, IDManager& ids, const std::string& databasePath) {
     openBackendDatabase(database, databasePath);
-    loadGlobalOptions(database, g_node_option);
+    NodeOption loaded = nodeOption();
+    loadGlobalOptions(database, loaded);
+    publishNodeOption(loaded);
     ids.start(database, nowSeconds());
 
     std::function<void()> starter;

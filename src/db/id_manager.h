@@ -138,7 +138,7 @@ private:
     std::thread flushThread_;
 };
 
-// Opens the program database, loads the node trading options into g_node_option, brings the ID
+// Opens the program database, loads and publishes the node trading options, brings the ID
 // sequences up and starts the back end's watchdog. Database exceptions of the opening pass
 // through.
 void initBackendStore(const std::string& databasePath);

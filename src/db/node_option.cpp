@@ -1,5 +1,9 @@
 #include "db/node_option.h"
 
+#include <atomic>
+#include <deque>
+#include <mutex>
+
 const char* const kNodeOptionKeys[kNodeOptionCount] = {
     "m_strategy_init_stop_tick",
     "m_is_strategy_auto_close_after_zero_position",
@@ -14,7 +18,30 @@ const char* const kNodeOptionKeys[kNodeOptionCount] = {
     "m_is_profit_use_last_price",
 };
 
-NodeOption g_node_option;
+namespace {
+
+// Every set published, kept for the process so that a reference a reader holds never dangles.
+struct PublishedNodeOptions {
+  std::mutex mutex;
+  std::deque<NodeOption> sets{NodeOption{}};
+  std::atomic<const NodeOption*> current{&sets.front()};
+};
+
+PublishedNodeOptions& published() {
+  static PublishedNodeOptions p;
+  return p;
+}
+
+}  // namespace
+
+const NodeOption& nodeOption() { return *published().current.load(std::memory_order_acquire); }
+
+void publishNodeOption(const NodeOption& option) {
+  PublishedNodeOptions& p = published();
+  std::lock_guard<std::mutex> g(p.mutex);
+  p.sets.push_back(option);
+  p.current.store(&p.sets.back(), std::memory_order_release);
+}
 
 namespace {
 

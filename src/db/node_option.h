@@ -37,5 +37,9 @@ std::int32_t nodeOptionField(const NodeOption& option, std::size_t position);
 void normalizeNodeOption(NodeOption& option);
 
 // The options in force on this node: defaults until the program database is opened, then loaded
-// from global_option; replaced by the node-option push command.
-extern NodeOption g_node_option;
+// from global_option; replaced by the node-option push command. Each set is published whole: a
+// reader on any thread gets one set, never a mix of an old and a new one, and the set it holds stays
+// valid for the process (sets are replaced a handful of times in a run). A reader that uses several
+// fields takes the reference once.
+const NodeOption& nodeOption();
+void publishNodeOption(const NodeOption& option);

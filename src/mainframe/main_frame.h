@@ -10,6 +10,7 @@
 // their market data stays subscribed while the frame lives; its tick callback does nothing. UI thread
 // only.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -112,6 +113,8 @@ class CMainFrame : public platform::ui::Window, public ITickMarketDataHandler {
   WorkspaceTabBar& tabBar() { return tabBar_; }
   CaptionBar& captionBar() { return caption_; }
   const tillerbay::UiNotice* lastNotice() const { return lastNotice_.get(); }
+  // How many notices the status row has taken: a new one counts, even with the text of the last.
+  uint64_t noticesShown() const { return noticesShown_; }
   // A notice of the frame itself (UTF-8 text): the status row and the operation log show it.
   void showNotice(int level, const char* utf8);
   int enableSuppressDepth = 0;
@@ -164,6 +167,7 @@ class CMainFrame : public platform::ui::Window, public ITickMarketDataHandler {
   std::vector<int> quickToolbarButtons_;
   std::vector<int> quickToolbar_;
   std::unique_ptr<tillerbay::UiNotice> lastNotice_;
+  uint64_t noticesShown_ = 0;
   platform::ui::RECT soundRect_{}, tradeLampRect_{}, mdLampRect_{};
   bool closing_ = false;
   bool autoTradeQuestionAnswered_ = false;

@@ -243,6 +243,7 @@ void CMainFrame::onNotice(UiNotice* raw) {
   if (!notice) return;
   if (notice->level >= appSettings().displayOutputLevel) {
     lastNotice_ = std::make_unique<UiNotice>(*notice);
+    ++noticesShown_;
     invalidateStatusRow();
   }
   if (currentWorkspaceHasPaneOfType(kOperationLogPaneType))

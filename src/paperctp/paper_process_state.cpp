@@ -88,11 +88,14 @@ CPaperSqliteHandler& paperStore() {
   CPaperSqliteHandler* store;
   {
     std::lock_guard<std::mutex> g(storeMutex);
-    if (!storeInstance) storeInstance = std::make_unique<CPaperSqliteHandler>("PaperCTP.db", paperTableNames());
+    if (!storeInstance)
+      storeInstance = std::make_unique<CPaperSqliteHandler>("PaperCTP.db", paperTableNames(),
+                                                            CPaperSqliteHandler::Start::Closed);
     store = storeInstance.get();
   }
-  // Closed by closePaperStore: opened again, outside the instance lock (a close may be waiting for a
-  // writer that comes here).
+  // Opened (the first time, or again after closePaperStore) outside the instance lock: opening takes
+  // the store's lock, under which a writer comes here again, and a close may be waiting for that
+  // writer.
   if (!store->started()) store->open();
   return *store;
 }

@@ -28,9 +28,9 @@ CPaperSqliteHandler::TransactionGuard::~TransactionGuard() {
   if (handler_) handler_->endTransaction(began_);
 }
 
-CPaperSqliteHandler::CPaperSqliteHandler(std::string dbPath, std::vector<std::string> tableNames)
+CPaperSqliteHandler::CPaperSqliteHandler(std::string dbPath, std::vector<std::string> tableNames, Start start)
     : dbPath_(std::move(dbPath)), journalPath_(dbPath_ + "-redo"), tableNames_(std::move(tableNames)) {
-  open();
+  if (start == Start::Open) open();
 }
 
 CPaperSqliteHandler::~CPaperSqliteHandler() { close(); }

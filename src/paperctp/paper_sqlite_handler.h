@@ -95,8 +95,11 @@ class CPaperSqliteHandler {
     CPaperSqliteHandler* handler_;
   };
 
-  // Opens the store (open()). Never throws for a database failure: the handler then stays inert.
-  CPaperSqliteHandler(std::string dbPath, std::vector<std::string> tableNames);
+  // Whether the constructor opens the store or leaves it closed for a later open().
+  enum class Start { Open, Closed };
+  // Opens the store (open()) unless told to leave it closed. Never throws for a database failure: the
+  // handler then stays inert.
+  CPaperSqliteHandler(std::string dbPath, std::vector<std::string> tableNames, Start start = Start::Open);
   // Closes the store (close()).
   ~CPaperSqliteHandler();
   CPaperSqliteHandler(const CPaperSqliteHandler&) = delete;

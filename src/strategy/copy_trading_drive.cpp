@@ -101,7 +101,7 @@ void CopyTrading::followMasterFill(const unsigned char* payload, int32_t length)
   }
   const FutureStrategyLeg& leg = shadow->legs[0];
   const int sign = leg.direction == -1 ? -1 : 1;
-  const int limit = g_node_option.m_follow_giveup_deviation_tick;
+  const int limit = nodeOption().m_follow_giveup_deviation_tick;
   for (int buySide = 1; buySide >= 0; --buySide) {
     const int target = copyTargetLots(buySide ? r.masterBuyLots : r.masterSellLots, relation->ratio);
     // The counters are contract sides: a leg against the strategy buys the contract when the

@@ -9,6 +9,7 @@
 // One per worker, built with it; every operation runs on the worker's run-loop thread. Refusals leave
 // their reason (UTF-8) in the worker's lastErrorText.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -36,21 +37,41 @@ struct StrategyTriggerLine;
 class CTPAccountWorker;
 namespace tillerbay { class ZRAutoTrade; }
 
+// A count the worker raises and the watchdog's report reads on its own thread: relaxed, as the
+// numbers only report and order nothing.
+class ScanCount {
+ public:
+  ScanCount& operator++() noexcept {
+    value_.fetch_add(1, std::memory_order_relaxed);
+    return *this;
+  }
+  ScanCount& operator+=(uint64_t n) noexcept {
+    value_.fetch_add(n, std::memory_order_relaxed);
+    return *this;
+  }
+  ScanCount& operator=(uint64_t v) noexcept {
+    value_.store(v, std::memory_order_relaxed);
+    return *this;
+  }
+  operator uint64_t() const noexcept { return value_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<uint64_t> value_{0};
+};
+
 // Exit counters of one kind of strategy scan (tick-driven or full), never reset.
 struct StrategyScanStats {
-  uint64_t entries = 0, exitNull = 0, exitNoLegs = 0, exitNotReady = 0, exitNoContract = 0, exitSession = 0,
-           mainEvaluation = 0;
+  ScanCount entries, exitNull, exitNoLegs, exitNotReady, exitNoContract, exitSession, mainEvaluation;
 };
 
 // Exit counters of one kind of trigger-line scan, never reset.
 struct TriggerLineScanStats {
-  uint64_t scanned = 0, final = 0, resting = 0, noStrategy = 0, inactive = 0, locked = 0, notReady = 0, noContract = 0,
-           session = 0, touchTests = 0, touched = 0;
+  ScanCount scanned, final, resting, noStrategy, inactive, locked, notReady, noContract, session, touchTests, touched;
 };
 
 // A stage timer on the steady clock: count, total and maximum nanoseconds, runs of 10 us or more.
 struct EngineStageTimer {
-  uint64_t count = 0, totalNs = 0, maxNs = 0, slowRuns = 0;
+  ScanCount count, totalNs, maxNs, slowRuns;
   void add(int64_t ns) noexcept;
 };
 

@@ -27,7 +27,8 @@ bool isRestingLegOrder(const StrategyBatchLegOrder& leg) {
 }
 
 int orderRetryLimit() {
-  return g_node_option.m_ctp_order_resend_retry_count > 1 ? g_node_option.m_ctp_order_resend_retry_count : 1;
+  const int retries = nodeOption().m_ctp_order_resend_retry_count;
+  return retries > 1 ? retries : 1;
 }
 
 bool applyReportToLine(StrategyTriggerLine& line, const QKOrderData& order) {

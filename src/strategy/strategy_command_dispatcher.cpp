@@ -87,9 +87,15 @@ std::string normalClose(StrategyCommandContext& c) {
   FutureStrategyTools& tools = c.tools;
   CTPAccountWorker& w = tools.worker();
   if (c.strategy == nullptr) {
-    FutureStrategy* loaded = tools.loadStrategyFromDb(c.userId.c_str(), c.accountId.c_str(), c.strategyId);
-    tools.adoptStrategyIntoPool(loaded);
-    c.strategy = loaded;
+    std::unique_ptr<FutureStrategy> loaded(
+        tools.loadStrategyFromDb(c.userId.c_str(), c.accountId.c_str(), c.strategyId));
+    if (!loaded) return "策略不存在";
+    // Closed already (it closed itself when flat, or an earlier close ran): what the trader asked
+    // for holds, and nothing is closed twice.
+    if (loaded->status == kStrategyClosed || loaded->status == kStrategyForceClosed) return "ok";
+    FutureStrategy* adopted = loaded.release();
+    tools.adoptStrategyIntoPool(adopted);
+    c.strategy = adopted;
   }
   if (c.strategy == nullptr) return "策略不存在";
   FutureStrategy& s = *c.strategy;

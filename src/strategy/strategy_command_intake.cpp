@@ -203,9 +203,10 @@ std::string addStrategy(FutureStrategyTools& tools, const unsigned char* p, int 
   s->ruleSet.isA0 = i32(556) != 0;
   const int legs = std::clamp(i32(560), 0, 4);
   s->is_multi_leg = legs > 1 ? 1 : 0;
-  s->init_stop_tick = g_node_option.m_strategy_init_stop_tick;
-  s->trail_stop_tick = g_node_option.m_strategy_init_stop_tick;
-  s->ruleSet.isQ1 = g_node_option.m_is_strategy_auto_close_after_zero_position != 0;
+  const NodeOption& options = nodeOption();
+  s->init_stop_tick = options.m_strategy_init_stop_tick;
+  s->trail_stop_tick = options.m_strategy_init_stop_tick;
+  s->ruleSet.isQ1 = options.m_is_strategy_auto_close_after_zero_position != 0;
   s->is_real_trade = true;
   for (int i = 0; i < legs; ++i) {
     const unsigned char* l = p + 568 + 392 * static_cast<std::size_t>(i);

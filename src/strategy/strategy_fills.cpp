@@ -437,7 +437,7 @@ void FutureStrategyTools::continueRollback(StrategyBatchOrder& b) {
 void FutureStrategyTools::sizeRollbackOrders(StrategyBatchOrder& b) {
   FutureStrategy* s = b.pStrategy;
   char text[512];
-  if (g_node_option.m_is_singal_strategy_open_fail_rollback != 0 && s != nullptr) {
+  if (nodeOption().m_is_singal_strategy_open_fail_rollback != 0 && s != nullptr) {
     FutureStrategyLeg* legs[4] = {};
     int filled[4] = {}, dir[4] = {};
     int count = 0;
@@ -476,7 +476,7 @@ void FutureStrategyTools::sizeRollbackOrders(StrategyBatchOrder& b) {
       summary += piece;
       ContractTradeInfo* info = worker_.contractInfo(legs[k]->contract);
       while (excess > 0) {
-        const int lots = capOrderVolume(info, g_node_option.m_ctp_single_order_position_upepr_limit, excess);
+        const int lots = capOrderVolume(info, nodeOption().m_ctp_single_order_position_upepr_limit, excess);
         if (lots < 1) break;
         const int before = b.legOrderCount;
         createLegOrder(b, legs[k], -dir[k], lots, 1, 0, 1, kLegKindRollback, true);

@@ -61,7 +61,7 @@ void EngineStageTimer::add(int64_t ns) noexcept {
   if (ns < 0) ns = 0;
   ++count;
   totalNs += static_cast<uint64_t>(ns);
-  if (static_cast<uint64_t>(ns) > maxNs) maxNs = static_cast<uint64_t>(ns);
+  if (static_cast<uint64_t>(ns) > maxNs) maxNs = static_cast<uint64_t>(ns);  // only the worker writes it
   if (ns >= 10'000) ++slowRuns;
 }
 

@@ -115,7 +115,7 @@ int FutureStrategyTools::addLegPlan(StrategyBatchOrder& batch, FutureStrategyLeg
       worker_.writeOperationLog(batch.pStrategy, leg, 2, text);
       break;
     }
-    const int piece = capOrderVolume(info, g_node_option.m_ctp_single_order_position_upepr_limit, lots);
+    const int piece = capOrderVolume(info, nodeOption().m_ctp_single_order_position_upepr_limit, lots);
     if (piece < 1) break;
     BatchPlannedLeg& p = batch.plans[batch.planCount++];
     p.leg = leg;
@@ -265,7 +265,7 @@ int FutureStrategyTools::interleaveUnit(const FutureStrategy& s, const int* volu
       break;
     }
   if (first < 0) return 0;
-  const int cap = g_node_option.m_ctp_single_order_position_upepr_limit;
+  const int cap = nodeOption().m_ctp_single_order_position_upepr_limit;
   const int firstNum = s.legs[first].num > 0 ? s.legs[first].num : 1;
   int unit = std::max(1, (cap > 0 ? cap : 1 << 20) / firstNum);
   for (int i = 0; i < s.leg_count && i < 4; ++i) {
@@ -278,7 +278,7 @@ int FutureStrategyTools::interleaveUnit(const FutureStrategy& s, const int* volu
 }
 
 long long FutureStrategyTools::planEntryCount(const FutureStrategy& s, const int* volumes, int legsPlanned) {
-  const int cap = g_node_option.m_ctp_single_order_position_upepr_limit;
+  const int cap = nodeOption().m_ctp_single_order_position_upepr_limit;
   int limits[4] = {};
   for (int i = 0; i < s.leg_count && i < 4; ++i) limits[i] = orderPieceLimit(worker_.contractInfo(s.legs[i].contract), cap);
   const auto entriesOf = [](long long lots, int limit) { return limit > 0 ? (lots + limit - 1) / limit : 1; };

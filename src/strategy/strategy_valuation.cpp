@@ -158,7 +158,7 @@ void FutureStrategyTools::calculateStrategyInternalPrice(FutureStrategy& s, cons
   s.hold_offset_gain_loss = 0;
   s.hold_accumulate_commission = 0;
   s.trail_stop_gain_loss = 0;
-  const bool lastPriceProfit = g_node_option.m_is_profit_use_last_price != 0;
+  const bool lastPriceProfit = nodeOption().m_is_profit_use_last_price != 0;
   for (int i = 0; i < s.leg_count && i < kStrategyMaxLegs; ++i) {
     FutureStrategyLeg& leg = s.legs[i];
     s.hold_accumulate_commission += leg.hold_accumulate_commission;

@@ -27,6 +27,7 @@
 #include "shared/strategy_model/future_strategy.h"
 #include "shared/strategy_model/strategy_batch_order.h"
 #include "strategy/engine_working.h"
+#include "support/node_option_field.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ struct AutoTradeReturns : EngineFixture {
     StrategyTriggerLine line;
     int savedResends = 0;
     AutoTradeReturns() {
-        savedResends = g_node_option.m_ctp_order_resend_retry_count;
-        g_node_option.m_ctp_order_resend_retry_count = 10;
+        savedResends = nodeOption().m_ctp_order_resend_retry_count;
+        setNodeOptionField(&NodeOption::m_ctp_order_resend_retry_count, 10);
         worker->setEventSinkAttached(true);
         auto made = std::make_unique<tillerbay::AutoTradeManager>(*worker);
         manager = made.get();
@@ -66,7 +67,7 @@ struct AutoTradeReturns : EngineFixture {
     ~AutoTradeReturns() override {
         worker->autoTrades().setManager(nullptr);
         worker->setEventSinkAttached(false);
-        g_node_option.m_ctp_order_resend_retry_count = savedResends;
+        setNodeOptionField(&NodeOption::m_ctp_order_resend_retry_count, savedResends);
     }
     // A working leg order of the batch: direction, lots, priced at 3490, its attempts so far.
     StrategyBatchLegOrder* leg(int direction, int lots, int attempts = 0, int priceMode = 1) {

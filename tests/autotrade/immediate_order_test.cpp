@@ -19,6 +19,7 @@
 #include "shared/autotrade_model/auto_trade_context.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "shared/strategy_model/strategy_batch_order.h"
+#include "support/node_option_field.h"
 
 using tillerbay::AutoTradeContext;
 using tillerbay::ZRAutoTradeImmediateOrderBase;
@@ -278,8 +279,8 @@ TEST_F(ImmediateOrder, ATakeProfitEntryThatRoundsToNoLotsClosesNothing) {
 }
 
 TEST_F(ImmediateOrder, ARejectedInsertIsSentAgainAtMostTheResendCount) {
-    const int saved = g_node_option.m_ctp_order_resend_retry_count;
-    g_node_option.m_ctp_order_resend_retry_count = 2;
+    const int saved = nodeOption().m_ctp_order_resend_retry_count;
+    setNodeOptionField(&NodeOption::m_ctp_order_resend_retry_count, 2);
     book(3600, 3601);
     AutoTradeContext c = context();
     autoTrade->openLong(c, "r", 1);
@@ -301,7 +302,7 @@ TEST_F(ImmediateOrder, ARejectedInsertIsSentAgainAtMostTheResendCount) {
     autoTrade->onMarketData(c);
     EXPECT_EQ(trader->inserts.size(), 3u) << "no fourth send";
     EXPECT_EQ(autoTrade->currentSignal, nullptr);
-    g_node_option.m_ctp_order_resend_retry_count = saved;
+    setNodeOptionField(&NodeOption::m_ctp_order_resend_retry_count, saved);
 }
 
 TEST_F(ImmediateOrder, TheTickListKeepsTheLatestTicksOfItsCapacityInOrder) {

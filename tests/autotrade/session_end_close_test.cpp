@@ -22,6 +22,7 @@
 #include "shared/runtime/fixed_object_pool.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "shared/strategy_model/strategy_batch_order.h"
+#include "support/node_option_field.h"
 
 using tillerbay::AutoTradeContext;
 using tillerbay::ZRAutoTradeImmediateOrderBase;
@@ -40,8 +41,8 @@ struct SessionEndClose : EngineFixture {
     int savedResends = 0;
 
     SessionEndClose() {
-        savedResends = g_node_option.m_ctp_order_resend_retry_count;
-        g_node_option.m_ctp_order_resend_retry_count = 10;
+        savedResends = nodeOption().m_ctp_order_resend_retry_count;
+        setNodeOptionField(&NodeOption::m_ctp_order_resend_retry_count, 10);
         worker->autoTrades().setManager(std::make_unique<tillerbay::AutoTradeManager>(*worker));
         std::unique_ptr<tillerbay::ZRAutoTrade> made(tillerbay::makeAutoTradeKind(6));
         made->id = 6600;
@@ -69,7 +70,7 @@ struct SessionEndClose : EngineFixture {
     }
     ~SessionEndClose() override {
         worker->autoTrades().setManager(nullptr);
-        g_node_option.m_ctp_order_resend_retry_count = savedResends;
+        setNodeOptionField(&NodeOption::m_ctp_order_resend_retry_count, savedResends);
     }
     AutoTradeContext context(int hhmm) { return stepContext(*worker, info("rb2410"), hhmm); }
     // A long open of three lots sent at 14:50.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "backend/acct_registry.h"
@@ -42,7 +44,85 @@ class AccountCommandTest : public NodeCommandTest {
     copyFixedText(c.tradeInterface, "/tmp/evil/libthosttraderapi.so");
     return c;
   }
+  // An option of the account of user "u1" as the front end saves it (command 111).
+  static QKAccountOption accountOption(const char* accountId, const char* key, const char* value) {
+    QKAccountOption option{};
+    copyFixedText(option.userId, "u1");
+    copyFixedText(option.accountId, accountId);
+    copyFixedText(option.optionKey, key);
+    copyFixedText(option.optionValue, value);
+    return option;
+  }
 };
+
+// 系统参数 applied while the account workers trade: a worker reading the options meets one whole
+// set, the one before the push or the one after it, never fields of both.
+TEST_F(AccountCommandTest, SharedDataNodeOptionsPushedWhileWorkersReadThemArriveWhole) {
+  const int32_t first[11] = {10, 1, 20, 1000, 3, 1, 5, 300, 5, 2, 0};
+  const int32_t second[11] = {40, 0, 8, 2000, 7, 0, 15, 600, 2, 9, 1};
+  NodeOption start;
+  std::memcpy(&start, first, 44);
+  publishNodeOption(start);
+  std::atomic<bool> pushing{true};
+  std::atomic<int> pushes{0};
+  std::thread query([&] {
+    auto c = command(114);
+    c->payloadLength = 44;
+    for (int i = 0; pushing.load(); ++i) {
+      std::memcpy(c->payload, i % 2 == 0 ? second : first, 44);
+      EXPECT_EQ(send(*c)->result, 0);
+      pushes.fetch_add(1);
+    }
+  });
+  int mixed = 0;
+  for (int i = 0; i < 2000 || pushes.load() < 20; ++i) {
+    const NodeOption read = nodeOption();  // as a worker takes the fields it uses
+    if (std::memcmp(&read, first, 44) != 0 && std::memcmp(&read, second, 44) != 0) ++mixed;
+  }
+  pushing.store(false);
+  query.join();
+  EXPECT_EQ(mixed, 0) << "sets of two pushes' fields";
+  publishNodeOption(NodeOption{});
+  g_profit_use_last_price.store(false);
+}
+
+// An account's option saved from the front end while its worker applies the option command to the
+// same cached account: both write the fields under the account's record lock.
+TEST_F(AccountCommandTest, SharedDataAnAccountOptionSavedWhileItsWorkerAppliesOneTakesTheAccountsLock) {
+  storeAccount("a4", "x");
+  AcctRegistry::setLoader([](const char* id) {
+    auto a = std::make_unique<CTPAccount>();
+    copyFixedText(a->id, id);
+    return a;
+  });
+  CTPAccount* cached = AcctRegistry::acquire("a4");
+  ASSERT_NE(cached, nullptr);
+  std::atomic<bool> saving{true};
+  std::atomic<int> applied{0};
+  std::thread worker([&] {  // as the worker's option command writes the fields
+    for (int32_t i = 0; saving.load(); ++i) {
+      {
+        std::lock_guard<std::mutex> lock(cached->record_lock);
+        cached->m_single_strategy_hold_position_upper_limit = 100 + i % 2;
+        cached->m_n_max_loss_per_day_to_open_position = 5000;
+      }
+      applied.fetch_add(1);
+    }
+  });
+  while (applied.load() == 0) std::this_thread::yield();
+  QKAccountOption option = accountOption("a4", "m_n_max_loss_per_day_to_open_position", "7000");
+  auto c = command(111);
+  setPayload(*c, option);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(send(*c)->result, 0);
+  saving.store(false);
+  worker.join();
+  {
+    std::lock_guard<DataAccessLock> lock(pdb.dataAccessLock);
+    EXPECT_EQ(readAccountOption(pdb, "u1", "a4", "m_n_max_loss_per_day_to_open_position"), 7000.0);
+  }
+  AcctRegistry::destroyAll();
+  AcctRegistry::setLoader(nullptr);
+}
 
 }  // namespace
 
@@ -179,11 +259,7 @@ TEST_F(AccountCommandTest, DeleteLoginFlagAndOptions) {
     return a;
   });
   CTPAccount* cached = AcctRegistry::acquire("a3");
-  QKAccountOption option{};
-  copyFixedText(option.userId, "u1");
-  copyFixedText(option.accountId, "a3");
-  copyFixedText(option.optionKey, "m_n_max_loss_per_day_to_open_position");
-  copyFixedText(option.optionValue, "abc");
+  QKAccountOption option = accountOption("a3", "m_n_max_loss_per_day_to_open_position", "abc");
   auto c = command(111);
   setPayload(*c, option);
   EXPECT_EQ(send(*c)->result, 0);
@@ -212,7 +288,7 @@ TEST_F(AccountCommandTest, NodeOptionsFetchDefaultsAndPushClamps) {
   c->payloadLength = 44;
   ASSERT_EQ(send(*c)->result, 0);
   const int32_t expected[11] = {0, 1, 20, 1000, 10, 1, 0, 300, 5, 0, 1};
-  EXPECT_EQ(std::memcmp(&g_node_option, expected, 44), 0);
+  EXPECT_EQ(std::memcmp(&nodeOption(), expected, 44), 0);
   EXPECT_TRUE(g_profit_use_last_price.load());
   NodeOption stored;
   loadGlobalOptions(pdb, stored);
@@ -223,8 +299,8 @@ TEST_F(AccountCommandTest, NodeOptionsFetchDefaultsAndPushClamps) {
   c->payloadLength = 4;
   ASSERT_EQ(send(*c)->result, 0);
   const int32_t expectedShort[11] = {30, 0, 20, 1000, 10, 0, 0, 300, 5, 0, 0};
-  EXPECT_EQ(std::memcmp(&g_node_option, expectedShort, 44), 0);
-  g_node_option = NodeOption{};
+  EXPECT_EQ(std::memcmp(&nodeOption(), expectedShort, 44), 0);
+  publishNodeOption(NodeOption{});
   g_profit_use_last_price.store(false);
 }
 

@@ -32,6 +32,7 @@
 #include "shared/strategy_model/future_strategy.h"
 #include "strategy/copy_trading.h"
 #include "strategy/strategy_engine.h"
+#include "support/node_option_field.h"
 
 namespace {
 
@@ -84,12 +85,12 @@ struct CopyTradingPaper : ::testing::Test {
   virtual const char* followerId() const { return kFollower; }
   virtual bool followerConfigured() const { return false; }
   void SetUp() override {
-    savedDeviation = g_node_option.m_follow_giveup_deviation_tick;
-    g_node_option.m_follow_giveup_deviation_tick = 5;
+    savedDeviation = nodeOption().m_follow_giveup_deviation_tick;
+    setNodeOptionField(&NodeOption::m_follow_giveup_deviation_tick, 5);
     // New strategies close themselves once flat by default; these masters stay open when their sells
     // make them flat, so that their relations (and the deviation rows) last until they are closed.
-    savedAutoClose = g_node_option.m_is_strategy_auto_close_after_zero_position;
-    g_node_option.m_is_strategy_auto_close_after_zero_position = 0;
+    savedAutoClose = nodeOption().m_is_strategy_auto_close_after_zero_position;
+    setNodeOptionField(&NodeOption::m_is_strategy_auto_close_after_zero_position, 0);
     BootOptions options;
     options.secondPaperAccount = followerId();
     options.secondFromConfiguration = followerConfigured();
@@ -111,8 +112,8 @@ struct CopyTradingPaper : ::testing::Test {
   void TearDown() override {
     if (followerDrain) followerDrain->detach();
     if (masterDrain) masterDrain->detach();
-    g_node_option.m_follow_giveup_deviation_tick = savedDeviation;
-    g_node_option.m_is_strategy_auto_close_after_zero_position = savedAutoClose;
+    setNodeOptionField(&NodeOption::m_follow_giveup_deviation_tick, savedDeviation);
+    setNodeOptionField(&NodeOption::m_is_strategy_auto_close_after_zero_position, savedAutoClose);
   }
 
   CopyTrading& copyOf(CTPAccountWorker* w) { return dynamic_cast<StrategyEngineHooks*>(w->engineHooks())->copyTrading(); }

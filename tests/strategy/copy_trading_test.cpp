@@ -27,6 +27,7 @@
 #include "db/trade_account_data.h"
 #include "shared/records/ctp_account.h"
 #include "strategy_engine_fixture.h"
+#include "support/node_option_field.h"
 
 namespace {
 
@@ -248,8 +249,8 @@ TEST_F(CopyTradingTest, TargetsFilledLotsSidesAndTheMirroredLeg) {
 }
 
 TEST_F(CopyTradingTest, TheDeviationCheckSkipsADriveFarFromTheMastersPrice) {
-  const int saved = g_node_option.m_follow_giveup_deviation_tick;
-  g_node_option.m_follow_giveup_deviation_tick = 5;
+  const int saved = nodeOption().m_follow_giveup_deviation_tick;
+  setNodeOptionField(&NodeOption::m_follow_giveup_deviation_tick, 5);
   FutureStrategy* shadow = createShadow(shadowRecord(7301, "IF2406", 1));
   ASSERT_NE(shadow, nullptr);
   ready("IF2406", 101.2);
@@ -259,7 +260,7 @@ TEST_F(CopyTradingTest, TheDeviationCheckSkipsADriveFarFromTheMastersPrice) {
   drive(7301, 1, 0, 100.0, "IF2406");
   ASSERT_EQ(trader->inserts.size(), 1u) << "5 ticks away is within the limit";
   EXPECT_EQ(std::string(shadow->memo), utf8ToAcpString("跟单驱动")) << "memos are kept in the system code page";
-  g_node_option.m_follow_giveup_deviation_tick = saved;
+  setNodeOptionField(&NodeOption::m_follow_giveup_deviation_tick, saved);
 }
 
 TEST_F(CopyTradingTest, AClosedMasterClosesAFlatShadowAndLeavesAHoldingOne) {

@@ -16,6 +16,7 @@
 #include "shared/runtime/fixed_object_pool.h"
 #include "strategy_engine_fixture.h"
 #include "support/poll_for.h"
+#include "support/node_option_field.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ struct PeriodicWork : EngineFixture {
     worker->setSteadyClockForTest(&steadyClock);
     worker->setClockForTest(&wallClock);
     worker->setEventSinkAttached(true);
-    saved = g_node_option;
+    saved = nodeOption();
   }
-  ~PeriodicWork() override { g_node_option = saved; }
+  ~PeriodicWork() override { publishNodeOption(saved); }
 
   // Codes of the coded events since the last call, and the texts of the log events among them.
   std::vector<StreamEvent> events() {
@@ -78,7 +79,7 @@ struct PeriodicWork : EngineFixture {
       if (ev.code == 901) {
         int32_t v[2];
         std::memcpy(v, ev.payload, sizeof v);
-        EXPECT_EQ(v[0], g_node_option.m_forbid_open_minutes_before_close);
+        EXPECT_EQ(v[0], nodeOption().m_forbid_open_minutes_before_close);
         EXPECT_STREQ(reinterpret_cast<const char*>(ev.payload + 8), id.c_str());
         closes.push_back(v[1]);
       }
@@ -112,8 +113,8 @@ struct PeriodicWork : EngineFixture {
 };
 
 TEST_F(PeriodicWork, ALegOrderRestingPastItsWaitIsCancelledOnceAndThenOnlyWatched) {
-  g_node_option.m_ctp_batch_order_cancel_timeout_millsecond = 1000;
-  g_node_option.m_follow_cancel_timeout_millsecond = 300;
+  setNodeOptionField(&NodeOption::m_ctp_batch_order_cancel_timeout_millsecond, 1000);
+  setNodeOptionField(&NodeOption::m_follow_cancel_timeout_millsecond, 300);
   FutureStrategy* user = strategy({{"rb2410", 1, 1}});
   FutureStrategy* follower = strategy({{"rb2410", 1, 1}});
   follower->follow_source_strategy_id = 77;
@@ -250,7 +251,7 @@ TEST_F(PeriodicWork, StagesRunOnTheirSchedulesAndTheTimerNamesTheLongest) {
 }
 
 TEST_F(PeriodicWork, SessionCloseRemindersComeOncePerCloseAndTradingDay) {
-  g_node_option.m_forbid_open_minutes_before_close = 5;
+  setNodeOptionField(&NodeOption::m_forbid_open_minutes_before_close, 5);
   info("rb2410")->nightClose = 2300;
   strategy({{"IF2406", 1, 1}});
   g_wallSeconds = chinaTime(15, 10, 10, 30);
@@ -272,7 +273,7 @@ TEST_F(PeriodicWork, SessionCloseRemindersComeOncePerCloseAndTradingDay) {
     EXPECT_EQ(reminders(), c.closes) << c.day << " " << c.hour << ":" << c.minute;
   }
 
-  g_node_option.m_forbid_open_minutes_before_close = 0;
+  setNodeOptionField(&NodeOption::m_forbid_open_minutes_before_close, 0);
   g_wallSeconds = chinaTime(17, 14, 55);
   worker->remindSessionClose();
   EXPECT_EQ(reminders(), std::vector<int>{}) << "no minutes set: no reminders";

@@ -120,6 +120,31 @@ TEST_F(Commands, CloseRemovesANeverTradedStrategyAndRefusesOneWithAPosition) {
   EXPECT_EQ(tools().findStrategy(held->id), nullptr);
 }
 
+// A close that meets its strategy closed already (it closed itself when its last lot was sold, and
+// left memory) is answered as done: the stored strategy is not taken back into memory to be closed a
+// second time, whatever its row still holds.
+TEST_F(Commands, ACloseOfAStrategyClosedAlreadyIsAnsweredDone) {
+  FutureStrategy closed{};
+  closed.id = 990431;
+  copyFixedText(closed.user_id, account->user_id);
+  copyFixedText(closed.account_id, account->id);
+  closed.status = kStrategyClosed;
+  ASSERT_EQ(insertStrategy(programDatabase(), closed), 0);
+  while (worker->peekOutboundEvent() != nullptr) worker->popOutboundEvent();
+  auto close = record(432, closed.id);
+  EXPECT_EQ(run(*close), "ok");
+  EXPECT_EQ(tools().findStrategy(closed.id), nullptr) << "not taken back into memory";
+  int strategyEvents = 0;
+  for (; const StreamEvent* ev = worker->peekOutboundEvent(); worker->popOutboundEvent())
+    strategyEvents += ev->type == 4 && ev->code >= 400 && ev->code < 500 ? 1 : 0;
+  EXPECT_EQ(strategyEvents, 0) << "the closed strategy is not closed (and told) again";
+  const auto stored = loadStrategy(programDatabase(), account->user_id, account->id, closed.id);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->status, kStrategyClosed);
+  auto unknown = record(432, 990432);
+  EXPECT_EQ(run(*unknown), "策略不存在");
+}
+
 // A new strategy is announced in the operation log: a spread by its spread's name, never by its
 // first leg (which the front end also sends as the underlying), a single contract by its code.
 TEST_F(Commands, TraderReadsANewSpreadByItsSpreadsName) {

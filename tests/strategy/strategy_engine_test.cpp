@@ -5,14 +5,17 @@
 #include "core/code_page.h"
 #include "strategy_engine_fixture.h"
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <thread>
 
 #include "backend/worker/live_strategy_revisions.h"
 #include "backend/worker/order_state_machines.h"
 #include "core/strategy_trigger_line.h"
 #include "db/node_option.h"
 #include "strategy/engine_working.h"
+#include "support/node_option_field.h"
 
 namespace {
 
@@ -203,8 +206,8 @@ TEST_F(Engine, TheStopFiresOnTheTickAtItsLineAndNotOneAbove) {
 }
 
 TEST_F(Engine, InterleavedPlanKeepsTheLegsPairedWithinTheCaps) {
-  const int savedCap = g_node_option.m_ctp_single_order_position_upepr_limit;
-  g_node_option.m_ctp_single_order_position_upepr_limit = 2;
+  const int savedCap = nodeOption().m_ctp_single_order_position_upepr_limit;
+  setNodeOptionField(&NodeOption::m_ctp_single_order_position_upepr_limit, 2);
   FutureStrategy* s = strategy({{"rb2410", 1, 1}, {"m2409", -1, 2}});
   tick("rb2410", 3500, 3501, 3500);
   tick("m2409", 3000, 3001, 3000);
@@ -222,7 +225,7 @@ TEST_F(Engine, InterleavedPlanKeepsTheLegsPairedWithinTheCaps) {
   ASSERT_EQ(trader->inserts.size(), 1u) << "only the first leg order goes out at once";
   EXPECT_EQ(trader->inserts[0].volume, 2);
   EXPECT_EQ(trader->inserts[0].price, 3501) << "a buy at the ask";
-  g_node_option.m_ctp_single_order_position_upepr_limit = savedCap;
+  setNodeOptionField(&NodeOption::m_ctp_single_order_position_upepr_limit, savedCap);
 }
 
 TEST_F(Engine, PlacementRefusalsAndTheShortOfPositionCut) {
@@ -631,6 +634,28 @@ TEST_F(Engine, TheScanReportCarriesTheEnginesCountersAndTimers) {
 
   worker->setEngineHooks(nullptr);
   EXPECT_FALSE(worker->engineHooks()->collectScanStatistics(stats)) << "without an engine the report prints nothing";
+}
+
+// The watchdog's report collects the counters on its own thread while the worker scans ticks.
+TEST_F(Engine, SharedDataTheScanCountersAreReadByTheReportWhileTheWorkerScans) {
+  strategy({{"rb2410", 1, 1}});
+  std::atomic<bool> scanning{true};
+  std::atomic<int> reports{0};
+  std::thread watchdog([&] {
+    WorkerScanStatistics stats;
+    while (scanning.load()) {
+      EXPECT_TRUE(worker->engineHooks()->collectScanStatistics(stats));
+      reports.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 40 || reports.load() < 5; ++i) {
+    const double price = 3500.0 + i % 5;
+    tick("rb2410", price, price + 1, price);
+    deliver("rb2410");
+  }
+  scanning.store(false);
+  watchdog.join();
+  EXPECT_GE(tools().tickScan.entries, 40u);
 }
 
 }  // namespace

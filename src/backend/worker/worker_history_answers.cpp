@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "backend/account_ledger.h"
 #include "backend/node_command_support.h"
 #include "backend/query_commands.h"
 #include "backend/transport_hooks.h"
@@ -102,7 +104,13 @@ void answerTradedLegOrders(AccountWorker& worker, ProgramDatabase& db, const cha
 
 // The account's contract table as bulk frames; an account without a table is one empty frame.
 void publishContractList(const CTPAccount& account) {
-  const std::vector<unsigned char> records = contractListRecords(findAccountContractTable(account.id));
+  std::vector<unsigned char> records;
+  {
+    // The commission refresh writes the rates into the table's records under the ledger's lock.
+    std::unique_lock<std::recursive_mutex> lock;
+    if (AccountLedger* ledger = account.ledger()) lock = std::unique_lock<std::recursive_mutex>(ledger->mutex());
+    records = contractListRecords(findAccountContractTable(account.id));
+  }
   const int count = static_cast<int>(records.size() / kContractListRecordSize);
   if (!publishContractTable(account.exchange_type, account.id, count > 0 ? records.data() : nullptr, count))
     TracePrintUtf8("[HISTORY] contract list of %s not sent: no stream server\n", account.id);

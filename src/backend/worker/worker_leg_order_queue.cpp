@@ -36,7 +36,7 @@ int64_t steadyMs() { return workerSteadyNowNs() / 1'000'000; }
 
 bool isPowerOfTwo(uint64_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
-int resendCount() { return g_node_option.m_ctp_order_resend_retry_count; }
+int resendCount() { return nodeOption().m_ctp_order_resend_retry_count; }
 
 const FutureStrategy* strategyOf(const StrategyBatchLegOrder* leg) {
   return leg && leg->pBatchOrder ? leg->pBatchOrder->pStrategy : nullptr;
@@ -45,7 +45,7 @@ const FutureStrategy* strategyOf(const StrategyBatchLegOrder* leg) {
 // The retries a leg order has: a copy-trading follower's own count, the resend count for any other.
 int retryLimit(const StrategyBatchLegOrder* leg) {
   const FutureStrategy* strategy = strategyOf(leg);
-  return strategy != nullptr && strategy->follow_source_strategy_id > 0 ? g_node_option.m_follow_resend_retry_count
+  return strategy != nullptr && strategy->follow_source_strategy_id > 0 ? nodeOption().m_follow_resend_retry_count
                                                                         : resendCount();
 }
 

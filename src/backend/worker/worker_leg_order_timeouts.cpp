@@ -33,7 +33,8 @@ void CTPAccountWorker::checkLegOrderTimeout(StrategyBatchLegOrder* leg) {
   const int32_t state = leg->state;
   if (state == kLegSucc || state == kLegError || state == kLegRetryExhausted || state == kLegCancelled) return;
   const int64_t now = steadyNowMs();
-  const int64_t wait = g_node_option.m_ctp_batch_order_cancel_timeout_millsecond;
+  const NodeOption& options = nodeOption();  // one set for the whole check
+  const int64_t wait = options.m_ctp_batch_order_cancel_timeout_millsecond;
   LegOrderTimes times = legOrderTimes(*leg);
   FutureStrategy* strategy = leg->pBatchOrder != nullptr ? leg->pBatchOrder->pStrategy : nullptr;
 
@@ -60,7 +61,7 @@ void CTPAccountWorker::checkLegOrderTimeout(StrategyBatchLegOrder* leg) {
     if (static_cast<uint32_t>(info->routedTickCount) - times.ticksAtSend < kOwnPriceTickLimit) return;
   } else {
     const bool follower = strategy != nullptr && strategy->follow_source_strategy_id > 0;
-    const int64_t limit = follower ? g_node_option.m_follow_cancel_timeout_millsecond : wait;
+    const int64_t limit = follower ? options.m_follow_cancel_timeout_millsecond : wait;
     if (times.acceptedMs == 0 || now - times.acceptedMs <= limit) return;
   }
 

@@ -56,7 +56,7 @@ QKOrderRequest actionOrderRequest(uint32_t orderRef, const ContractTradeInfo& in
 }  // namespace
 
 bool CTPAccountWorker::checkNoOpenBeforeClose(const ContractTradeInfo* info) {
-  const int minutes = g_node_option.m_forbid_open_minutes_before_close;
+  const int minutes = nodeOption().m_forbid_open_minutes_before_close;
   if (info == nullptr || account_ == nullptr || minutes <= 0) return false;
   const uint64_t n = g_noOpenEvaluations.fetch_add(1, std::memory_order_relaxed) + 1;
   if (isPowerOfTwo(n)) {

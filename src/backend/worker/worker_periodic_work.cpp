@@ -210,7 +210,7 @@ void collectStrategyCloseTimes(const FutureStrategy& s, Find&& findInfo, std::ve
 }  // namespace
 
 void CTPAccountWorker::remindSessionClose() {
-  const int minutes = g_node_option.m_forbid_open_minutes_before_close;
+  const int minutes = nodeOption().m_forbid_open_minutes_before_close;
   if (account_ == nullptr || minutes <= 0) return;
   const int64_t second = wallSeconds();
   if (second == reminderSecond_) return;

@@ -79,7 +79,7 @@ bool CTPAccountWorker::runSetup(bool needBroker) {
                 "\n\n#######################################################################\n%s\t信息\t启动账户 [%s].",
                 nowBeijingText(), account_ != nullptr ? acpToUtf8(account_->account_name) : "");
   writeAccountLogLine(line);
-  const NodeOption& o = g_node_option;
+  const NodeOption& o = nodeOption();
   std::snprintf(line, sizeof line,
                 "[NodeOption][5/5 消费基线] 止损=%d 平仓后关闭=%d 单笔上限=%d 撤单等待=%dms 重发=%d 回滚=%d 收盘前禁开=%d",
                 o.m_strategy_init_stop_tick, o.m_is_strategy_auto_close_after_zero_position,

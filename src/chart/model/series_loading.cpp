@@ -164,6 +164,17 @@ void ZRContractStatistics::reloadSeries(bool replayBeganAgain) {
   if (underlyingSeries) underlyingSeries->updateRange();
 }
 
+void ZRContractStatistics::startSeriesForTicks() {
+  const ZRContract* shown = contract_.get();
+  if (shown == nullptr || shown->isMultiLeg || baseSeries) return;
+  baseSeries = std::make_unique<ZROHLCDataSerial>(shown->contract, periodType == 0 ? 2 : periodType, 0);
+  baseSeries->timeZoneOffset = zoneOffsetOf(*shown);
+  if (periodType == 0) baseSeries->period = 0;
+  displaySeries.reset(baseSeries->clone());
+  bars = displaySeries.get();
+  lastCloseBars = displaySeries.get();
+}
+
 void ZRContractStatistics::cutAtReplayClock(const ZRContract& shown, int64_t clock) {
   const int64_t lastMinute = series1m && series1m->count() > 0 ? series1m->lastTime() : 0;
   if (clock <= 0) {

@@ -125,9 +125,11 @@ void ZRContractStatistics::ingestTick(const QKTick& tick) {
       std::strncmp(tick.instrumentId, shown->underlying, sizeof tick.instrumentId) == 0)
     mergeInto(*underlyingSeries, keys, tick.lastPrice, volume);
 
-  if (shown == nullptr || !displaySeries) return;
+  if (shown == nullptr) return;
   if (!shown->tickSeen) shown->tickSeen = shown->hasTick();
   if (!shown->tickSeen) return;
+  startSeriesForTicks();
+  if (!displaySeries) return;
 
   const bool priceMode =
       std::any_of(shown->legList.begin(), shown->legList.end(), [](const auto& leg) { return leg->priceMode != 0; });

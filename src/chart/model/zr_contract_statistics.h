@@ -116,6 +116,10 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   // past the replay, when its files are not yet written wholly since the replay's latest start, and
   // always when `replayBeganAgain` (the files may hold what an earlier run of the replay played).
   void reloadSeries(bool replayBeganAgain = false);
+  // A single contract whose load found no bars at all (a seconds period before its first tick, a
+  // download that found none): empty series of its period, into which the ticks that come make its
+  // bars. Nothing when it has bars, or for a combination (its spread series comes from its legs).
+  void startSeriesForTicks();
   // Bars of a combination at a period built from its legs, or the downloaded spread series; null
   // when the legs mix price modes, while the spread series is awaited, or without legs.
   SeriesPtr buildCombinationSeries(const tillerbay::ZRContract& combination, int32_t period);

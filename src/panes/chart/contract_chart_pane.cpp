@@ -765,7 +765,7 @@ pui::LRESULT CDockingContractChartWnd::windowProc(pui::UINT m, pui::WPARAM w, pu
         break;
       }
       case kChartTriggerLineChanged:
-        if (const std::shared_ptr<TriggerOrder> line = getClientTriggerLine(static_cast<int64_t>(w));
+        if (const std::shared_ptr<TriggerOrder> line = snapshotOfClientTriggerLine(static_cast<int64_t>(w));
             line && chartModel_ && chartModel_->strategyId != 0 && line->strategy_id == chartModel_->strategyId) {
           markLayerDirty(2);
           setDirty();

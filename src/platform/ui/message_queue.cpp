@@ -19,6 +19,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/queue_start.h"
+#include "platform/ui/thread_handoff.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_table.h"
 
@@ -51,6 +52,7 @@ void releasePayload(const MSG& m) {
 class Dispatcher : public QObject {
 public:
     bool event(QEvent* e) override {
+        if (e->type() == kPostedType || e->type() == kWakeType) acquireWherePostedRuns();
         if (e->type() == kPostedType) {
             MSG m = static_cast<PostedEvent*>(e)->msg;
             if (m.hwnd && !lookup(m.hwnd)) {
@@ -76,7 +78,10 @@ thread_local std::deque<MSG> t_current;
 std::function<bool(MSG&)> g_appHook;
 
 void wake() {
-    if (Dispatcher* d = g_dispatcher.load()) QCoreApplication::postEvent(d, new QEvent(kWakeType));
+    if (Dispatcher* d = g_dispatcher.load()) {
+        releaseBeforePost();
+        QCoreApplication::postEvent(d, new QEvent(kWakeType));
+    }
 }
 
 }  // namespace
@@ -94,7 +99,16 @@ void runOnUiThread(std::function<void()> fn) {
         fn();
         return;
     }
-    if (Dispatcher* d = g_dispatcher.load()) QMetaObject::invokeMethod(d, std::move(fn), Qt::QueuedConnection);
+    if (Dispatcher* d = g_dispatcher.load()) {
+        releaseBeforePost();
+        QMetaObject::invokeMethod(
+            d,
+            [fn = std::move(fn)] {
+                acquireWherePostedRuns();
+                fn();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 long long uiThreadId() { return g_uiThread.load(); }
@@ -165,6 +179,7 @@ bool PostMessage(HWND h, UINT m, WPARAM w, LPARAM l) {
     msg.message = m;
     msg.wParam = w;
     msg.lParam = l;
+    releaseBeforePost();
     QCoreApplication::postEvent(d, new PostedEvent(msg));
     return true;
 }
@@ -177,12 +192,16 @@ LRESULT SendMessage(HWND h, UINT m, WPARAM w, LPARAM l) {
     Dispatcher* d = g_dispatcher.load();
     if (!d || !isLive(h)) return 0;
     LRESULT result = 0;
+    releaseBeforePost();
     QMetaObject::invokeMethod(
         d,
         [&] {
+            acquireWherePostedRuns();
             if (WindowRecord* rec = lookup(h)) result = callWindowProc(*rec, m, w, l);
+            releaseWhenAnswered();
         },
         Qt::BlockingQueuedConnection);
+    acquireTheAnswer();
     return result;
 }
 

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "platform/ui/thread_handoff.h"
+
 namespace platform::ui {
 
 namespace {
@@ -61,9 +63,11 @@ bool PlayWaveSound(int soundId, std::span<const uint8_t> wave) {
     }
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) return true;
+    detail::releaseBeforePost();
     QMetaObject::invokeMethod(
         app,
         [soundId, wave] {
+            detail::acquireWherePostedRuns();
             static Player* player = new Player;  // lives as long as the process
             player->play(soundId, wave);
         },

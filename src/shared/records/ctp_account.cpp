@@ -34,6 +34,16 @@ CTPAccount::CTPAccount() : ledger_(nullptr, &noLedgerDelete) {
 
 CTPAccount::~CTPAccount() { ledger_.reset(); }
 
+int32_t CTPAccount::loginAttemptState() const {
+  std::lock_guard<std::mutex> lk(record_lock);
+  return login_attempt_state;
+}
+
+void CTPAccount::setLoginAttemptState(int32_t state) {
+  std::lock_guard<std::mutex> lk(record_lock);
+  login_attempt_state = state;
+}
+
 void CTPAccount::copyConfigFrom(const CTPAccount& o) noexcept {
   if (&o == this) return;
   std::memcpy(user_id, o.user_id,

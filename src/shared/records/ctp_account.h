@@ -32,7 +32,7 @@ struct CTPAccount {
   // Copies every configuration field (not the lock, not the ledger) from another record.
   void copyConfigFrom(const CTPAccount& other) noexcept;
 
-  std::mutex record_lock;  // plain; taken by the constructor while it links the ledger
+  mutable std::mutex record_lock;  // plain; taken by the constructor while it links the ledger
 
   char user_id[33];
   char id[33];                 // account id ("PAPERCTP" for the local simulated account)
@@ -60,6 +60,11 @@ struct CTPAccount {
   int32_t m_n_max_loss_per_day_to_open_position;        // default 0
 
   AccountLedger* ledger() const noexcept { return ledger_.get(); }
+
+  // The login list's attempt state under record_lock: the login run's thread writes it while the
+  // list paints it.
+  int32_t loginAttemptState() const;
+  void setLoginAttemptState(int32_t state);
 
  private:
   using LedgerDeleter = void (*)(AccountLedger*);

@@ -180,7 +180,10 @@ std::vector<int64_t> clientTriggerLineIdsOfStrategy(int64_t strategyId) {
   return sortedIdsOf(strategyId);
 }
 
-std::vector<std::shared_ptr<TriggerOrder>> getClientTriggerLinesOfStrategy(int64_t strategyId) {
+namespace {
+
+// The strategy's live lines in ascending id order: the registered ones, or copies taken under the lock.
+std::vector<std::shared_ptr<TriggerOrder>> liveLinesOf(int64_t strategyId, bool copies) {
   std::vector<std::shared_ptr<TriggerOrder>> lines;
   if (strategyId == 0) return lines;
   Locked l;
@@ -189,9 +192,26 @@ std::vector<std::shared_ptr<TriggerOrder>> getClientTriggerLinesOfStrategy(int64
   for (int64_t id : ids) {
     auto it = entries().find(id);
     if (it == entries().end() || !it->second.line || it->second.deleted) continue;
-    lines.push_back(it->second.line);
+    lines.push_back(copies ? std::make_shared<TriggerOrder>(*it->second.line) : it->second.line);
   }
   return lines;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<TriggerOrder>> getClientTriggerLinesOfStrategy(int64_t strategyId) {
+  return liveLinesOf(strategyId, false);
+}
+
+std::shared_ptr<TriggerOrder> snapshotOfClientTriggerLine(int64_t id) {
+  Locked l;
+  auto it = entries().find(id);
+  if (it == entries().end() || !it->second.line || it->second.deleted) return nullptr;
+  return std::make_shared<TriggerOrder>(*it->second.line);
+}
+
+std::vector<std::shared_ptr<TriggerOrder>> snapshotOfClientTriggerLinesOfStrategy(int64_t strategyId) {
+  return liveLinesOf(strategyId, true);
 }
 
 void resetClientTriggerLines() {

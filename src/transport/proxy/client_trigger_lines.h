@@ -47,6 +47,11 @@ std::vector<int64_t> clientTriggerLineIdsOfStrategy(int64_t strategyId);
 // The strategy's live lines (deleted ones and ids without a line skipped) in ascending id order;
 // empty for id 0 without taking the registry.
 std::vector<std::shared_ptr<TriggerOrder>> getClientTriggerLinesOfStrategy(int64_t strategyId);
+// Copies taken under the registry mutex, for a reader on another thread than the pushes' (the UI):
+// pushes rewrite the registered lines in place, the copies are the caller's own. The line of the id (null
+// when it is not live) and the strategy's live lines as getClientTriggerLinesOfStrategy lists them.
+std::shared_ptr<TriggerOrder> snapshotOfClientTriggerLine(int64_t id);
+std::vector<std::shared_ptr<TriggerOrder>> snapshotOfClientTriggerLinesOfStrategy(int64_t strategyId);
 // Unregisters every line of the account (deleted ones included); the number removed.
 std::size_t purgeClientTriggerLinesOfAccount(const char* accountId);
 // Empties the registry (tests and shut-down).

@@ -30,7 +30,7 @@ std::vector<std::string> loggedInAccountIds() {
         ids = proxy->loggedInAccounts();
     } else if (tillerbay::frontendAccountList) {
         for (const auto& a : *tillerbay::frontendAccountList)
-            if (a && a->id[0] != '\0' && a->login_attempt_state == 1) ids.emplace_back(a->id);
+            if (a && a->id[0] != '\0' && a->loginAttemptState() == 1) ids.emplace_back(a->id);
     }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());

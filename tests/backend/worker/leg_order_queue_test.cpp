@@ -26,6 +26,7 @@
 #include "db/node_option.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/qk_tick.h"
+#include "support/node_option_field.h"
 
 namespace {
 
@@ -130,8 +131,8 @@ struct RollbackProbe : WorkerEngineHooks {
 
 struct LegQueue : ::testing::Test {
   LegQueue() {
-    savedResend = g_node_option.m_ctp_order_resend_retry_count;
-    g_node_option.m_ctp_order_resend_retry_count = 3;
+    savedResend = nodeOption().m_ctp_order_resend_retry_count;
+    setNodeOptionField(&NodeOption::m_ctp_order_resend_retry_count, 3);
     id = worker_test::testAccountId("LEGQ");
     auto* table = new FIX_STRING_OBJECT_POOL_MAP(16);
     rb = worker_test::addTestContract(*table, "lq_rb", "SHFE", 1, 10);
@@ -150,7 +151,7 @@ struct LegQueue : ::testing::Test {
   ~LegQueue() override {
     worker->setEngineHooks(nullptr);
     worker->clearAll();
-    g_node_option.m_ctp_order_resend_retry_count = savedResend;
+    setNodeOptionField(&NodeOption::m_ctp_order_resend_retry_count, savedResend);
   }
 
   void publishTick(const char* code, double bid, double ask) {
@@ -514,9 +515,9 @@ TEST_F(LegQueue, WorkerMendALegOrderCrossingARestingLineWaitsForItsFinalReportTh
 }
 
 TEST_F(LegQueue, WorkerMendAFollowerLegOrderIsGivenUpOnceItsFollowerRetriesAreUsed) {
-  const int32_t savedFollow = g_node_option.m_follow_resend_retry_count;
+  const int32_t savedFollow = nodeOption().m_follow_resend_retry_count;
   for (int followRetries : {2, 5}) {  // below and above the resend count of 3
-    g_node_option.m_follow_resend_retry_count = followRetries;
+    setNodeOptionField(&NodeOption::m_follow_resend_retry_count, followRetries);
     FutureStrategy* follower = strategy(20 + followRetries);
     follower->follow_source_strategy_id = 1;
     StrategyBatchLegOrder* l = legOrder(follower, 0, 1, 0, 1);
@@ -531,7 +532,7 @@ TEST_F(LegQueue, WorkerMendAFollowerLegOrderIsGivenUpOnceItsFollowerRetriesAreUs
     EXPECT_EQ(probe.rollbacks, before + 1) << "given up once";
   }
   EXPECT_TRUE(trader->inserts.empty());
-  g_node_option.m_follow_resend_retry_count = savedFollow;
+  setNodeOptionField(&NodeOption::m_follow_resend_retry_count, savedFollow);
 }
 
 }  // namespace

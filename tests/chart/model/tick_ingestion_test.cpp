@@ -128,6 +128,30 @@ TEST_F(TickIngestionTest, NewBarReachesEveryPeriodSeriesAndAsksForRecalculationA
   EXPECT_EQ(model->overlayList.shapes[0]->pointsList[1].x, model->displaySeries->timeAt(bars + 1));
 }
 
+// A chart whose load found no bars at all (a seconds period before its first tick): the ticks make
+// its bars, each new one asking for the recalculation that builds the chart.
+TEST_F(TickIngestionTest, AChartWhoseLoadFoundNoBarsTakesTheBarsItsTicksMake) {
+  contract = future("ti2498");
+  for (int32_t period : {4, 6}) {
+    SCOPED_TRACE(period);
+    model = modelShowing(*contract, period);
+    view = std::make_unique<chart::engine::D2DXYChartView>(nullptr, nullptr);
+    model->chartView = view.get();
+    const int32_t step = period == 4 ? 15 : 60;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NE(feed(tickOf("ti2498", 3500 + i, cst(10, 1) + step * i)) & kPendingRecalculate, 0u) << "tick " << i;
+      std::lock_guard lock(model->seriesMutex);
+      model->calculateAll(true);
+    }
+    ASSERT_NE(model->baseSeries, nullptr);
+    EXPECT_EQ(model->baseSeries->count(), 3);
+    EXPECT_EQ(model->baseSeries->period, period);
+    ASSERT_NE(model->displaySeries, nullptr);
+    EXPECT_EQ(model->displaySeries->count(), 3);
+    EXPECT_EQ(model->displaySeries->closes[2], 3502);
+  }
+}
+
 // Every period series keys a tick as its own bar rule does: the session's rule, or China time
 // without session rules where the session never filters; a closing minute's ticks and a second 0
 // stay in the bars that rule gives them.

@@ -295,7 +295,7 @@ TEST_F(ProgramWiringTest, AStrategyFilledOnThePaperCtpShowsItsPositionOnTheChart
   const auto mouse = [&](platform::ui::UINT message, platform::ui::WPARAM keys, int y) {
     platform::ui::SendMessage(chart->hwnd(), message, keys, platform::ui::MAKELPARAM(tagX, y));
   };
-  const tillerbay::UiNotice* before = CMainFrame::instance()->lastNotice();
+  const uint64_t before = CMainFrame::instance()->noticesShown();
   mouse(platform::ui::WM_MOUSEMOVE, 0, tagY + 5);
   mouse(platform::ui::WM_LBUTTONDOWN, platform::ui::MK_LBUTTON, tagY + 5);
   mouse(platform::ui::WM_MOUSEMOVE, platform::ui::MK_LBUTTON, tagY + 25);
@@ -303,7 +303,8 @@ TEST_F(ProgramWiringTest, AStrategyFilledOnThePaperCtpShowsItsPositionOnTheChart
   mouse(platform::ui::WM_LBUTTONUP, 0, tagY + 45);
   EXPECT_TRUE(uit::PumpUntil([before] {
     const tillerbay::UiNotice* n = CMainFrame::instance()->lastNotice();
-    return n != nullptr && n != before && acpToUtf8(n->text) == std::string("策略已锁定交易, 已拦下本笔");
+    return n != nullptr && CMainFrame::instance()->noticesShown() > before &&
+           acpToUtf8(n->text) == std::string("策略已锁定交易, 已拦下本笔");
   }, 30000)) << "the release of the drag is refused with the notice";
   EXPECT_EQ(getClientFutureStrategy(id)->actual_trail_stop_price, stop) << "the stop stays where the back end has it";
   // The card's texts stand on its background (white text inside the frame).

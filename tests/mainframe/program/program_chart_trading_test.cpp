@@ -390,9 +390,9 @@ TEST_F(ChartTradingPaperRun, FollowOrderAndCombinationCommandsShowTheBackEndsAns
 
   // The combination commands reach the back end, which keeps them to stock-option accounts.
   for (int command : {4310, 4309, 4324}) {
-    const tillerbay::UiNotice* before = CMainFrame::instance()->lastNotice();
+    const uint64_t before = CMainFrame::instance()->noticesShown();
     platform::ui::SendMessage(chart->hwnd(), platform::ui::WM_COMMAND, static_cast<platform::ui::WPARAM>(command), 0);
-    EXPECT_TRUE(uit::PumpUntil([&] { return CMainFrame::instance()->lastNotice() != before; }, 30000)) << command;
+    EXPECT_TRUE(uit::PumpUntil([&] { return CMainFrame::instance()->noticesShown() > before; }, 30000)) << command;
     EXPECT_EQ(lastNoticeText(), "command requires SOPT account") << command;
   }
 }

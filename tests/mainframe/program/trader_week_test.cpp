@@ -403,11 +403,24 @@ bool chartTrades(panes::chart::CDockingContractChartWnd& chart, const FutureStra
         return s != nullptr && s->accumulate_quantity == 0;
       }, 30000))
     return ::testing::AssertionFailure() << "the lot is not sold";
-  auto closed = std::make_shared<std::atomic<int>>(-1);
+  // The close may meet the strategy closing or closed already (it closes itself once flat): it is
+  // answered either way, on the UI thread, and the answer says the strategy is closed.
+  struct Answer {
+    bool given = false;
+    int32_t result = -1;
+    std::string said;
+  };
+  auto answer = std::make_shared<Answer>();  // outlives a wait that gives up
   proxy->sendStrategyNormalClose(chart.contract(), getClientFutureStrategy(id).get(),
-                                 [closed](int32_t result, const char*, const char*) { *closed = result; });
-  if (!uit::PumpUntil([&] { return closed->load() >= 0; }, 30000) || closed->load() != 0)
-    return ::testing::AssertionFailure() << "the strategy does not close: " << closed->load();
+                                 [answer](int32_t result, const char* message, const char*) {
+                                   answer->given = true;
+                                   answer->result = result;
+                                   answer->said = message != nullptr ? acpToUtf8(message) : "";
+                                 });
+  if (!uit::PumpUntil([&] { return answer->given; }, 30000))
+    return ::testing::AssertionFailure() << "the close has no answer";
+  if (answer->result != 0)
+    return ::testing::AssertionFailure() << "the strategy does not close: " << answer->result << " " << answer->said;
   return ::testing::AssertionSuccess();
 }
 

@@ -360,14 +360,14 @@ TEST_F(ChartPaneMessagesTest, ATradeOfTheProxyBuildsTheChartAgain) {
   bool drained = false;
   postUiFunction([&drained] { drained = true; });
   ASSERT_TRUE(PumpUntil([&] { return drained; }, 30000));
-  const chart::engine::ZRCombinedDomainXYPlot* built = p->chartView()->plot.get();
+  const uint64_t built = p->chartView()->plotBuilds;
   // The bound strategy's stored trades are dropped, so that its overlay asks for them again.
   chart::model::ZRContractStatistics* model = p->chartModel();
   model->strategyId = 4806;
   model->storeStrategyTrades(4806, std::vector<chart::model::ContractStrategyTrade>(1), 0);
   QKTradeData trade{};
   proxy_->listeners().fanOut(kSlotTrades, &trade);
-  ASSERT_TRUE(PumpUntil([&] { return p->chartView()->plot.get() != built; }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return p->chartView()->plotBuilds > built; }, 30000));
   std::vector<chart::model::ContractStrategyTrade> kept;
   EXPECT_FALSE(model->strategyTradesFor(4806, kept));
   model->strategyId = 0;

@@ -134,6 +134,21 @@ TEST_F(LoginListWindowTest, LoginListConnectLogsThePaperAccountInAndEndsWithOkRe
   EXPECT_EQ(list.shownStatus(), utf8ToAcpString("正在加载合约数据…"));
 }
 
+// The list paints each row's attempt mark while the run's thread writes it.
+TEST_F(LoginListWindowTest, SharedDataTheAttemptMarksArePaintedWhileTheRunWritesThem) {
+  CUserLoginAccountList& list = open(RECT{40, 40, 720, 400});
+  clickCell(rowOf(kPaperAccountId), CUserLoginAccountList::kLogin);
+  click(list.connectButton().hwnd());
+  ASSERT_TRUE(list.loginRunning());
+  ASSERT_TRUE(uit::PumpUntil(
+      [&] {
+        RedrawWindow(list.table().hwnd(), nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        return list.ended();
+      },
+      120000));
+  EXPECT_EQ(list.selection().account(rowOf(kPaperAccountId))->loginAttemptState(), 1);
+}
+
 TEST_F(LoginListWindowTest, LoginListEnterWithNothingTickedShowsLoginFailedAndADeclinedDeleteKeepsTheAccount) {
   CUserLoginAccountList& list = open(RECT{40, 40, 720, 400});
   EXPECT_TRUE(key(VK_RETURN));

@@ -350,6 +350,39 @@ TEST_F(OrderPaneTest, ARefusedCancelIsANoticeWithTheAnswersText) {
   EXPECT_EQ(cancels().size(), 4u);
 }
 
+// The rows move between the two clicks of a double click: an order that no longer works comes under
+// the second click. Nothing is cancelled, and the notice says so naming the order pressed.
+TEST_F(OrderPaneTest, ADoubleClickWhoseRowsMovedToAFinishedOrderSaysSoNamingTheOrderPressed) {
+  std::vector<std::string> notices;
+  NoticeServices capture;
+  capture.postToMainWindow = [&notices](std::unique_ptr<UiNotice>& n) {
+    notices.emplace_back(acpToUtf8(n->text));
+    return true;
+  };
+  installNoticeServices(capture);
+  struct Restore {
+    ~Restore() { installNoticeServices({}); }
+  } restore;
+  logIn("8001");
+  CDockingCTPOrderWnd* p = open();
+  ASSERT_NE(p, nullptr);
+  feed(p, {pushOf({.ref = "21", .status = 2, .time = "09:00:01", .sysId = "5501"}, kReset | kEnd)});
+  const RECT cell = p->table().cellRect(1, 2);
+  const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+  SendMessage(p->table().hwnd(), WM_MOUSEMOVE, 0, at);
+  SendMessage(p->table().hwnd(), WM_LBUTTONDOWN, 0x0001, at);
+  SendMessage(p->table().hwnd(), WM_LBUTTONUP, 0, at);
+  feed(p, {pushOf({.ref = "22", .status = 4, .time = "09:00:02", .sysId = "5502", .traded = 1})});
+  ASSERT_EQ(shown(p).front(), "8001/22/4") << "the finished order is under the second click";
+  SendMessage(p->table().hwnd(), WM_LBUTTONDBLCLK, 0x0001, at);
+  SendMessage(p->table().hwnd(), WM_LBUTTONUP, 0, at);
+  ASSERT_TRUE(PumpUntil([&] { return !notices.empty(); }, 30000)) << "the double click says nothing";
+  EXPECT_TRUE(cancels().empty());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("未撤单 8001 rb2410 报单编号[5501] ref[21]"), std::string::npos) << notices[0];
+  EXPECT_NE(notices[0].find("请再次双击要撤的委托"), std::string::npos) << notices[0];
+}
+
 TEST_F(OrderPaneTest, PicturesWithOneAndTwoAccountsAtBothScales) {
   listAccount("8001", "主账户");
   const struct {

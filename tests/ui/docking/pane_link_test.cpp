@@ -4,6 +4,8 @@
 #include "docking_fixture.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 #include <thread>
 
 #include "contract/zr_contract.h"
@@ -44,13 +46,14 @@ class PaneLink : public DockingTest {
 protected:
     void SetUp() override {
         DockingTest::SetUp();
-        static bool once = [] {
-            registerPaneType(kChart, [] { return new LinkPane; }, true, false);
-            registerPaneType(kDom, [] { return new LinkPane; }, true, false);
-            registerPaneType(kMultiLeg, [] { return new LinkPane; }, true, false);
-            return true;
-        }();
-        (void)once;
+        // The chart's, the ladder's and the combination window's types make link panes for these
+        // tests only: the program's entries come back at the end (or go, where there were none), for
+        // the tests that read the registry after them.
+        for (int type : {kChart, kDom, kMultiLeg}) {
+            const auto it = PaneTypeRegistry().find(type);
+            saved_.emplace_back(type, it == PaneTypeRegistry().end() ? std::nullopt : std::optional(it->second));
+            registerPaneType(type, [] { return new LinkPane; }, true, false);
+        }
         host_ = &top(RECT{0, 0, 600, 400});
         ws_ = QKWorkspaceList::instance().createWorkspace("link_test", u"Link", host_->hwnd(), 31240);
         ASSERT_NE(ws_, nullptr);
@@ -60,6 +63,10 @@ protected:
     }
     void TearDown() override {
         QKWorkspaceList::instance().removeWorkspace(ws_);
+        for (auto& [type, entry] : saved_) {
+            if (entry) PaneTypeRegistry()[type] = *entry;
+            else PaneTypeRegistry().erase(type);
+        }
         DockingTest::TearDown();
     }
     ShowingChart* showingChart(int id) {
@@ -69,6 +76,8 @@ protected:
         ws_->manager.dockPane(p, nullptr, 0.5f);
         return p;
     }
+
+    std::vector<std::pair<int, std::optional<PaneTypeEntry>>> saved_;
     LinkPane* docked(int type, int id, QKDockingPaneFrame* into = nullptr) {
         auto* p = static_cast<LinkPane*>(createPaneByType(type, u"p", id, ws_->manager.hwnd()));
         ws_->manager.dockPane(p, into, 0.5f);

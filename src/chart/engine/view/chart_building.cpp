@@ -171,6 +171,7 @@ void D2DXYChartView::buildChart() {
 
   plot.reset();
   plot = std::make_unique<ZRCombinedDomainXYPlot>();
+  ++plotBuilds;
   // The model's first weight, so that a dragged divider survives the next build.
   plot->addSubplot(std::move(price), m.weights.front());
 

@@ -102,6 +102,7 @@ class D2DXYChartView {
   std::unique_ptr<tillerbay::ZRContract> contract;
   ChartViewModel* chartModel = nullptr;
   std::unique_ptr<ZRCombinedDomainXYPlot> plot;
+  uint64_t plotBuilds = 0;  // raised with each plot built, so that a rebuild is told from the plot before it
   bool building = false;
   int32_t markedTime = 0;
   char markedContractCode[32] = {};

@@ -386,7 +386,7 @@ void CDockingContractDOMWnd::onStrategyChanged(int64_t id) {
 void CDockingContractDOMWnd::onTriggerLineEvent(int64_t lineId) {
   if (strategyId_ == 0) return;
   if (lineId != 0) {
-    const std::shared_ptr<TriggerOrder> line = getClientTriggerLine(lineId);
+    const std::shared_ptr<TriggerOrder> line = snapshotOfClientTriggerLine(lineId);
     if (line && line->strategy_id != strategyId_) return;
   }
   {
@@ -432,7 +432,7 @@ void CDockingContractDOMWnd::centreOnTick(double c) {
 
 void CDockingContractDOMWnd::refreshOrderRows() {
   if (!contract_ || ladder_.rowOrders.empty()) return;
-  ladder_.refreshOrders(getClientTriggerLinesOfStrategy(strategyId_), tickSize());
+  ladder_.refreshOrders(snapshotOfClientTriggerLinesOfStrategy(strategyId_), tickSize());
 }
 
 void CDockingContractDOMWnd::centreNow() {

@@ -250,7 +250,7 @@ bool placeLineOrder(const DomTradeTarget& target, const std::shared_ptr<FutureSt
   if (proxy == nullptr || !target.contract) return false;
   // Only a trigger request adds to a trigger line standing at its price; a resting one never does.
   if (request.kind == kDomKindTrigger && strategy) {
-    const Lines lines = getClientTriggerLinesOfStrategy(strategy->id);
+    const Lines lines = snapshotOfClientTriggerLinesOfStrategy(strategy->id);
     const std::vector<const StrategyTriggerLine*> raw = rawLines(lines);
     if (const StrategyTriggerLine* same =
             tillerbay::findTriggerOrderAtPrice(raw, target.contract.get(), request.price, request.direction)) {
@@ -273,7 +273,7 @@ bool submitLineOrder(const DomTradeTarget& target, const DomOrderRequest& reques
   if (refusedByStrategy(strategy.get(), target.legIndex)) return false;
   if (request.volume < 1) return false;
   // An opposite trigger line at this price goes first.
-  Lines lines = getClientTriggerLinesOfStrategy(strategy->id);
+  Lines lines = snapshotOfClientTriggerLinesOfStrategy(strategy->id);
   for (;;) {
     const std::vector<const StrategyTriggerLine*> raw = rawLines(lines);
     const StrategyTriggerLine* opposite =
@@ -298,7 +298,7 @@ bool cancelLinesAtPrice(const DomTradeTarget& target, double price) {
   const double tick = tickOf(*target.contract);
   if (!(tick > 0)) return false;
   const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(target.strategyId);
-  const Lines lines = getClientTriggerLinesOfStrategy(target.strategyId);
+  const Lines lines = snapshotOfClientTriggerLinesOfStrategy(target.strategyId);
   bool any = false;
   for (auto it = lines.rbegin(); it != lines.rend(); ++it)
     if (isLiveLine(**it) && nearPrice(**it, price, tick)) any = deleteLine(target, strategy.get(), **it) || any;
@@ -308,7 +308,7 @@ bool cancelLinesAtPrice(const DomTradeTarget& target, double price) {
 void cancelAllLines(const DomTradeTarget& target) {
   if (target.strategyId == 0) return;
   const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(target.strategyId);
-  const Lines lines = getClientTriggerLinesOfStrategy(target.strategyId);
+  const Lines lines = snapshotOfClientTriggerLinesOfStrategy(target.strategyId);
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
     const StrategyTriggerLine& line = **it;
     if (line.account_id[0] != '\0' && (line.status == 0 || line.status == 1 || line.status == 6))
@@ -323,7 +323,7 @@ void moveLinesAtPrice(const DomTradeTarget& target, double from, double to) {
   const double tick = tickOf(*target.contract);
   if (!(tick > 0)) return;
   const std::shared_ptr<FutureStrategy> strategy = getClientFutureStrategy(target.strategyId);
-  const Lines lines = getClientTriggerLinesOfStrategy(target.strategyId);
+  const Lines lines = snapshotOfClientTriggerLinesOfStrategy(target.strategyId);
   std::vector<StrategyTriggerLine> moved;
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
     const StrategyTriggerLine& line = **it;

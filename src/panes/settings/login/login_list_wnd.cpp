@@ -220,11 +220,12 @@ void CUserLoginAccountList::drawCellGdi(HDC dc, ui::controls::ZRTableScrollViewW
     case kMarketData:
       if (ticked) chart::engine::drawIconGdiplus(dc, cell, selection_->anchor(index) ? kIconAnchor : kIconNotAnchor, icon, 1.0f);
       return;
-    case kStatus:
-      if (a.login_attempt_state == 1 || a.login_attempt_state == 2)
-        chart::engine::drawIconGdiplus(dc, cell, a.login_attempt_state == 1 ? kIconLoggedIn : kIconFailed, icon * 4 / 5,
-                                       1.0f);
+    case kStatus: {
+      const int32_t attempt = a.loginAttemptState();
+      if (attempt == 1 || attempt == 2)
+        chart::engine::drawIconGdiplus(dc, cell, attempt == 1 ? kIconLoggedIn : kIconFailed, icon * 4 / 5, 1.0f);
       return;
+    }
     case kEdit:
     case kDelete:
       chart::engine::drawIconGdiplus(dc, cell, column == kEdit ? kIconEdit : kIconDelete, icon, 1.0f);

@@ -146,7 +146,7 @@ int LoginRun::body(std::vector<Row> rows) {
   for (const Row& r : rows)
     if (!isAnchor(r)) ordered.push_back(r);
 
-  for (const Row& r : ordered) r.account->login_attempt_state = 0;
+  for (const Row& r : ordered) r.account->setLoginAttemptState(0);
   int count = 0;
   for (const Row& r : ordered) {
     CTPAccount& a = *r.account;
@@ -161,11 +161,11 @@ int LoginRun::body(std::vector<Row> rows) {
       }
       if (startAccountAndWait(a)) {
         ++count;
-        a.login_attempt_state = 1;
+        a.setLoginAttemptState(1);
         continue;
       }
     }
-    a.login_attempt_state = 2;
+    a.setLoginAttemptState(2);
     std::string failure = gbk("缺少接口库");
     if (!noLibraries) {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -186,7 +186,7 @@ void LoginRun::waitForContracts(const std::vector<Row>& rows) {
   std::set<int32_t> seen;
   for (const CTPAccount* listed : listed_)
     for (const Row& r : rows)
-      if (r.account == listed && r.account->login_attempt_state == 1 && seen.insert(listed->exchange_type).second)
+      if (r.account == listed && r.account->loginAttemptState() == 1 && seen.insert(listed->exchange_type).second)
         kinds.push_back(listed->exchange_type);
   setStatus(gbk("正在加载合约数据…"));
   const auto begin = std::chrono::steady_clock::now();

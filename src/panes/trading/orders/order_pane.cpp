@@ -233,36 +233,59 @@ void CDockingCTPOrderWnd::drawCellGdi(HDC dc, ui::controls::ZRTableScrollViewWnd
   drawTableCellText(dc, table_, cell, align, shown.text, shown.colour);
 }
 
-void CDockingCTPOrderWnd::onCellClick(ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t) {
-  pressedOrder_.clear();
-  OrderDisplayRow copy;
-  const std::lock_guard<std::recursive_mutex> guard(lock_);
-  if (row >= 1 && store_.displayRow(static_cast<std::size_t>(row - 1), copy)) pressedOrder_ = orderRowKey(copy.order);
+namespace {
+
+// "<account> <contract> 报单编号[...] ref[...]": how a notice names an order.
+std::string orderNamed(const OrderDisplayRow& row) {
+  const std::string ref = fieldText(row.order.OrderRef, sizeof row.order.OrderRef);
+  const std::string code = fieldText(row.order.InstrumentID, sizeof row.order.InstrumentID);
+  const std::string sysId = fieldText(row.order.OrderSysID, sizeof row.order.OrderSysID);
+  return row.accountId + " " + code + (sysId.empty() ? "" : " 报单编号[" + sysId + "]") + " ref[" + ref + "]";
 }
 
-void CDockingCTPOrderWnd::onEmptyClick(ui::controls::ZRTableScrollViewWnd*) { pressedOrder_.clear(); }
+}  // namespace
+
+void CDockingCTPOrderWnd::onCellClick(ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t) {
+  pressedOrder_.clear();
+  pressedNamed_.clear();
+  OrderDisplayRow copy;
+  const std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (row >= 1 && store_.displayRow(static_cast<std::size_t>(row - 1), copy)) {
+    pressedOrder_ = orderRowKey(copy.order);
+    pressedNamed_ = orderNamed(copy);
+  }
+}
+
+void CDockingCTPOrderWnd::onEmptyClick(ui::controls::ZRTableScrollViewWnd*) {
+  pressedOrder_.clear();
+  pressedNamed_.clear();
+}
 
 void CDockingCTPOrderWnd::onCellDoubleClick(ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t) {
   if (row < 1) return;
   OrderDisplayRow copy;
+  bool listed = false;
   {
     const std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (!store_.displayRow(static_cast<std::size_t>(row - 1), copy)) return;
+    listed = store_.displayRow(static_cast<std::size_t>(row - 1), copy);
+  }
+  if (!listed && pressedOrder_.empty()) return;
+  // The rows moved between the two clicks (an order came, a status changed): the row under the
+  // second click holds another order than the one pressed (whether it still works or not), or none.
+  // Nothing is cancelled, as neither is surely the one the trader meant, and they are told so,
+  // naming the order they pressed.
+  if (!listed || orderRowKey(copy.order) != pressedOrder_) {
+    const std::string pressed = pressedOrder_.empty() ? orderNamed(copy) : pressedNamed_;
+    notifyRefusalOf(("未撤单 " + pressed).c_str(), -1,
+                    "双击时委托列表已变动, 第二下点中的不是第一下按住的委托; 请再次双击要撤的委托");
+    return;
   }
   QKClientProxy* proxy = clientProxy();
   if (proxy == nullptr || !orderCancellable(copy.order.status)) return;
   const std::string ref = fieldText(copy.order.OrderRef, sizeof copy.order.OrderRef);
   const std::string code = fieldText(copy.order.InstrumentID, sizeof copy.order.InstrumentID);
   const std::string exchange = fieldText(copy.order.ExchangeID, sizeof copy.order.ExchangeID);
-  const std::string sysId = fieldText(copy.order.OrderSysID, sizeof copy.order.OrderSysID);
-  const std::string named = copy.accountId + " " + code + (sysId.empty() ? "" : " 报单编号[" + sysId + "]") + " ref[" + ref + "]";
-  // The rows moved between the two clicks (an order came, a status changed): the row under the
-  // second click holds another order than the one pressed. Nothing is cancelled, as neither is
-  // surely the one the trader meant, and they are told so.
-  if (orderRowKey(copy.order) != pressedOrder_) {
-    notifyRefusalOf(("未撤单 " + named).c_str(), -1, "双击时委托列表已变动, 第二下点中的不是第一下按住的委托; 请再次双击要撤的委托");
-    return;
-  }
+  const std::string named = orderNamed(copy);
   // A refusal names the order: "撤单未成 <account> <contract> 报单编号[...] ref[...]: why".
   const std::string subject = "撤单未成 " + named;
   awaitCommandAnswer(this, proxy->cancelOrder(ref.c_str(), code.c_str(), exchange.c_str(), copy.accountId.c_str()), 301,

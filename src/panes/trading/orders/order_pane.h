@@ -72,6 +72,7 @@ class CDockingCTPOrderWnd : public ui::docking::CDockingWndZRBase,
   bool accountField_ = false;
   std::atomic<uint64_t> batchesShown_{0};
   std::string pressedOrder_;  // orderRowKey of the order under the last press, empty for none
+  std::string pressedNamed_;  // that order as a notice names it
   ui::controls::ZRTableScrollViewWnd table_;
 };
 

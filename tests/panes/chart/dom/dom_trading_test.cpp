@@ -276,6 +276,37 @@ TEST_F(DomTradingTest, APressAloneSendsNothingAndADragMovesTheLine) {
   EXPECT_TRUE(std::isnan(p->cancelPressPrice()));
 }
 
+// The stream's thread rewrites a line with each push while the ladder shows it and the cancel column
+// deletes it on the UI thread: the ladder and the delete work on copies taken under the registry's
+// lock, never on the line a push is writing.
+TEST_F(DomTradingTest, SharedDataALineThePushesRewriteIsShownAndCancelledFromACopy) {
+  addStrategy(7);
+  standing(60, 7, kTriggerActionRestBuy, 3496, 2);
+  CDockingContractDOMWnd* p = ladderOn(7);
+  ASSERT_NE(p, nullptr);
+  TriggerLineSummary s{};
+  s.id = 60;
+  s.strategy_id = 7;
+  std::strcpy(s.account_id, "A1");
+  std::strcpy(s.contract, "rb2410");
+  s.y1 = s.y2 = 3496;
+  s.trigged_action = kTriggerActionRestBuy;
+  std::atomic<bool> pushing{true};
+  std::atomic<int> pushed{0};
+  std::thread stream([&] {
+    for (int32_t revision = 1; pushing.load(); ++revision) {
+      s.revision = revision;
+      proxy_->onTriggerLineSnapshot(s);
+      pushed.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 50 || pushed.load() < 50; ++i) SendMessage(p->hwnd(), dom::kDomTriggerLineEvent, 60, 0);
+  click(p, DomColumn::Cancel, 3496);
+  pushing.store(false);
+  stream.join();
+  EXPECT_EQ(sent(513), 1);
+}
+
 TEST_F(DomTradingTest, ADeleteRefusedDuringAMovePlacesNothing) {
   addStrategy(7);
   standing(60, 7, kTriggerActionRestBuy, 3496, 2);
