@@ -4,6 +4,8 @@
 #include "docking_fixture.h"
 
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <thread>
