@@ -235,7 +235,7 @@ TEST_F(SpreadTierAutoTrade, TraderRoomsItsRepricingCancelNamesTheRestingOrderOnl
         EXPECT_NE(legOrderTimes(*leg).cancelSentMs, 0);
         bool said = false;
         for (const std::string& t : drainLogLines(*worker))
-            said = said || t.find("改价撤单 rb2410 买挂单") != std::string::npos && t.find("报单[SYS-7]") != std::string::npos;
+            said = said || (t.find("改价撤单 rb2410 买挂单") != std::string::npos && t.find("报单[SYS-7]") != std::string::npos);
         EXPECT_TRUE(said);
         // The cancelled order ends; the batch goes and the next round is free to send.
         leg->state = kLegCancelled;

@@ -1119,8 +1119,9 @@ class TraderDayBegunAgain : public Days {
     ASSERT_TRUE(proxy->controlReplay(3, 100, nullptr, nullptr, &error)) << error;
 
     ASSERT_TRUE(beginAgainFromTheReplayPane()) << "the books began again";
-    if (secondAccount != nullptr)
+    if (secondAccount != nullptr) {
       ASSERT_TRUE(uit::PumpUntil([&] { return getAccountRunState(secondAccount) == 2; }, 60000)) << "the second account is back";
+    }
     EXPECT_TRUE(uit::PumpUntil([&] {
       return replay->state.load() == paperCTP::QKPaperMdApi::Running && replay->dayIndex.load() == 0 &&
              replay->linesPlayed.load() >= 2;

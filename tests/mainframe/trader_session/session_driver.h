@@ -224,9 +224,7 @@ class SessionDriver : public FirstDaySteps {
       std::ostringstream rolled;
       std::swap(out, rolled);
       liveFigure("动态权益(含期权)", live.Balance);
-      // FIXME: the program's books do not yet freeze margin for a working open order as the counter
-      // does, so 可用资金 is compared only while the counter freezes none.
-      if (std::fabs(live.FrozenMargin) < 0.005) liveFigure("可用资金", live.Available);
+      liveFigure("可用资金", live.Available);
       std::swap(out, rolled);
       if (paperCTP::settlementsCommitted() > settlementsAtOpen_) {
         if (!rolled.str().empty() && notedRolls_++ < 3) note("实时资金 after a settlement: " + rolled.str());
