@@ -217,7 +217,9 @@ TEST_F(SpreadTierPaper, TraderRoomsARoundOpensInRestingBatchesRepricedWithTheMar
     ASSERT_TRUE(playStepping(3601, -2, 3200, 1));
     EXPECT_TRUE(pollFor([&] { return traded("rb2410", 0, true) == 1 && traded("m2409", 1, true) == 1; }));
     for (const QKTradeData& t : drain->trades()) {
-        if (std::strcmp(t.InstrumentID, "rb2410") == 0) EXPECT_DOUBLE_EQ(t.Price, 3602) << "filled where it rested";
+        if (std::strcmp(t.InstrumentID, "rb2410") == 0) {
+            EXPECT_DOUBLE_EQ(t.Price, 3602) << "filled where it rested";
+        }
     }
 }
 
