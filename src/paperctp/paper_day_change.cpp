@@ -2,7 +2,6 @@
 
 #include "paperctp/paper_dates.h"
 #include "paperctp/paper_process_state.h"
-#include "paperctp/paper_trader_api.h"
 #include "core/trace_print_utf8.h"
 
 #include <cmath>
@@ -61,7 +60,7 @@ void enterTradingDayOfTick(const std::string& day) {
     if (day != current) TracePrintUtf8("[PaperCTP] 回测交易日取自回放行情: %s\n", day.c_str());
     setCurrentTradingDay(day);
     // The funds row of an account logged in meanwhile was written under the provisional day.
-    for (const auto& api : *liveTraderApis()) api->takeTradingDayOfFirstTick(day);
+    giveLiveAccountsTheFirstTicksDay(day);
     return;
   }
   if (day <= current) return;

@@ -398,4 +398,8 @@ SettlementOutcome SettlementRun::run(const std::string& T, const std::string& N)
   return out;
 }
 
+void giveLiveAccountsTheFirstTicksDay(const std::string& day) {
+  for (const auto& api : *liveTraderApis()) api->takeTradingDayOfFirstTick(day);
+}
+
 }  // namespace paperCTP

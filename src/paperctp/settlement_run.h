@@ -74,4 +74,8 @@ class SettlementRun {
 // The account roll-up: the eight sums of each account's position rows written into its funds row.
 const std::string& accountRollUpSql();
 
+// A back-test's first tick gave the trading day that was only provisional: every live account's
+// funds take it, in memory and in the store.
+void giveLiveAccountsTheFirstTicksDay(const std::string& day);
+
 }  // namespace paperCTP
