@@ -74,9 +74,14 @@ ZROHLCDataSerial* ZRContractStatistics::getSeriesForPeriod(int32_t period) const
 }
 
 void ZRContractStatistics::clampVisibleWindow() {
+  // A window the series was too short for widens again as bars come: a chart whose first bars are
+  // its ticks' shows the history when it arrives, not its first bar alone across the plot.
+  if (clampedBegin >= 0 && dataSerialBegin == clampedBegin) dataSerialBegin = wantedBegin;
+  wantedBegin = dataSerialBegin;
   if (!displaySeries || displaySeries->count() == 0) {
     dataSerialBegin = 0;
     dataSerialEnd = 0;
+    clampedBegin = wantedBegin > 0 ? 0 : -1;
     return;
   }
   const int32_t n = displaySeries->count();
@@ -89,6 +94,7 @@ void ZRContractStatistics::clampVisibleWindow() {
   }
   dataSerialBegin = std::min(n - valid - 1, b);
   dataSerialEnd = std::min(dataSerialBegin - 1, e);
+  clampedBegin = dataSerialBegin < wantedBegin ? dataSerialBegin : -1;
 }
 
 void ZRContractStatistics::postToOwner(uint32_t message) const {

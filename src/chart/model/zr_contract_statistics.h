@@ -301,6 +301,9 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   std::string strategyName;  // system code page
   bool showImpliedVol = false;
   std::pair<int32_t, int32_t> savedBrickWindow{-1, -1}, savedOriginWindow{-1, -1};
+  // The visible window's begin as last asked for, and what the clamp cut it to when the series had
+  // too few bars (−1: not cut); the window is saved as asked for.
+  int32_t wantedBegin = 180, clampedBegin = -1;
   int32_t renkoTick = 5, renkoTickStep = 5;
   SessionDescriptor session;  // isOpenctpSim: every tick merged, whatever its time
 

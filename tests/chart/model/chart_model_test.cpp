@@ -89,6 +89,26 @@ TEST(ChartModelSeries, VisibleWindowIsKeptInsideTheBars) {
   }
 }
 
+// A chart whose first bars are its ticks' (the history still on its way) shows the history when it
+// comes: the window the few bars cut short widens again to what was asked, and is saved as asked.
+TEST(ChartModelSeries, AWindowCutShortByFewBarsWidensAgainWhenTheHistoryComes) {
+  ZRContractStatistics model(nullptr);
+  model.dataSerialBegin = 180;
+  model.dataSerialEnd = 0;
+  model.displaySeries = minuteBars({10.0});
+  model.clampVisibleWindow();
+  EXPECT_EQ(model.dataSerialBegin, 0) << "one bar: the window is that bar";
+  model.displaySeries = minuteBars(std::vector<double>(300, 10.0));
+  model.clampVisibleWindow();
+  EXPECT_EQ(model.dataSerialBegin, 180) << "the 180 bars asked for, not the last bar alone";
+  // The user's own zoom on the longer series stands, and is not widened later.
+  model.dataSerialBegin = 40;
+  model.clampVisibleWindow();
+  model.displaySeries = minuteBars(std::vector<double>(400, 10.0));
+  model.clampVisibleWindow();
+  EXPECT_EQ(model.dataSerialBegin, 40);
+}
+
 TEST(ChartModelSeries, ScrollingStopsAtTheNewestAndTheOldestBar) {
   ZRContractStatistics model(nullptr);
   model.baseSeries = minuteBars(std::vector<double>(300, 5.0));
