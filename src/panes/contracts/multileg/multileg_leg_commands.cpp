@@ -357,20 +357,21 @@ void CDockingMultiLegPropertyWnd::applyLegPriceMode(int leg, int mode) {
   } else if (proxy != nullptr) {
     const ui::docking::PaneRef ref = getPaneRef();
     proxy->setMultilegLegPriceMode(contract_.get(), leg, mode,
-                                   [ref, leg](int32_t code, const char*, const QKClientProxy::QKMultilegSetLegResult&) {
+                                   [ref, leg](int32_t code, const char* message, const QKClientProxy::QKMultilegSetLegResult&) {
                                      auto* pane = dynamic_cast<CDockingMultiLegPropertyWnd*>(ref.resolve());
                                      if (pane == nullptr) return;
                                      if (code == 0) pane->shareLegBasesWithCharts();
-                                     // A combination no strategy of the account trades yet is not loaded
-                                     // in its engine: the stored combination takes the basis instead, and
-                                     // the charts once it is stored (a failed store says why).
-                                     else pane->storeLegBases(leg);
+                                     else pane->onLegBasisRefused(leg, code, message);
                                    });
   }
   repaint();
 }
 
-void CDockingMultiLegPropertyWnd::storeLegBases(int leg) {
+void CDockingMultiLegPropertyWnd::onLegBasisRefused(int leg, int32_t code, const char* message) {
+  // A combination no strategy of the account trades yet is not loaded in the account's engine: the
+  // stored combination takes the basis instead, and the charts once it is stored (a failed store says
+  // why). Without an account there is nowhere to store it: the refusal is said.
+  if (!contract_ || contract_->accountId[0] == '\0') return notifyCommandResult(code, message);
   shareBasesWhenStored_ = true;
   storeCombination(leg);
 }

@@ -150,8 +150,8 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void applyLegPriceMode(int leg, int mode);
   // Without a strategy: hands the combination, its legs' price bases included, to the linked charts.
   void shareLegBasesWithCharts();
-  // The legs' bases kept by the stored combination (refused by the account's engine), then shared.
-  void storeLegBases(int leg);
+  // A basis the account's engine refused (619): kept by the stored combination and then shared, or said.
+  void onLegBasisRefused(int leg, int32_t code, const char* message);
   void showLegContractMenu(int leg);
   void removeLeg(int leg);
   // The bound strategy's leg locked for trading or freed again (458); the answer is shown as a notice.
