@@ -26,6 +26,7 @@
 #include "transport/proxy/client_proxy.h"
 #include "ui/docking/docking_pane.h"
 #include "ui/docking/docking_pane_base.h"
+#include "ui/docking/pane_link.h"
 #include "ui/docking/pane_refs.h"
 #include "ui/docking/pane_type_registry.h"
 
@@ -47,6 +48,7 @@ struct Command {
   int a, b;  // w × h, or the inset divisors
   bool alwaysNew;
   const char* hint = nullptr;  // UTF-8: what a new pane still needs from the user, shown as a notice
+  int linkKind = 0;  // a new pane first asks its link group's charts for what they show (pane_link.h)
 };
 
 // The menus' groups, in menu order.
@@ -73,10 +75,10 @@ constexpr Command kSimulationCommands[] = {
 };
 constexpr Command kTradeCommands[] = {
     {3, "实时行情", 12, u"行情", Place::Inset, 4, 4, true, "行情窗口尚无合约: 点击窗口左上角的合约名选择合约"},
-    {4, "交易下单", 13, u"下单", Place::Dom, 0, 0, true},
+    {4, "交易下单", 13, u"下单", Place::Dom, 0, 0, true, "下单窗口尚无合约: 点击窗口左上角的[选择合约]选择合约"},
     {10349, "CTP下单", 35, u"CTP交易", Place::DirectOrder, 800, 350, false},
     {19, "组合窗口", 20, u"组合窗口", Place::Centred, 1024, 512, false,
-     "组合窗口尚无多腿合约: 同一联动组的图表打开多腿合约后, 这里显示它的各腿与估值"},
+     "组合窗口尚无多腿合约: 同一联动组的图表打开多腿合约后, 这里显示它的各腿与估值", ui::docking::kLinkMultiLegs},
     {8, "策略列表", 17, u"策略列表", Place::Inset, 3, 3, false},
     {10900, "算法交易", 30, u"算法交易", Place::Inset, 4, 4, false},
     {10893, "触发线列表", 59, u"触发线列表", Place::Inset, 4, 4, false},
@@ -191,8 +193,9 @@ QKDockingPane* runCommand(CMainFrame& frame, const Command& c) {
     // The user always hears back: the pane is not in this build, or it could not be opened.
     const std::string text = std::string("\"") + c.text + (ui::docking::paneTypeBuilt(c.paneType) ? "\"窗口未能打开" : "\"窗口尚未提供");
     frame.showNotice(2, text.c_str());
-  } else if (c.hint != nullptr && !existed) {
-    // A new pane of this kind starts empty: the notice says how it gets its contract.
+  } else if (c.hint != nullptr && !existed && !(c.linkKind != 0 && ui::docking::askLinkGroup(pane, c.linkKind))) {
+    // A new pane of this kind starts empty (no chart of its link group handed it anything): the notice
+    // says how it gets its contract.
     frame.showNotice(1, c.hint);
   }
   return pane;

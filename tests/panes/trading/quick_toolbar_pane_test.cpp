@@ -19,7 +19,9 @@
 #include "panes/trading/toolbar/quick_toolbar_pane.h"
 #include "platform/ui/input.h"
 #include "platform/ui/testing.h"
+#include "platform/ui/window.h"
 #include "trading_pane_fixture.h"
+#include "ui/controls/popups/confirm_wnd.h"
 
 namespace {
 
@@ -128,6 +130,40 @@ TEST_F(QuickToolbarPaneTest, ListsChangeWithinTheirEndsAndConfirmWritesTheFile) 
   EXPECT_EQ(rebuilds_, 1);
   EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
   ASSERT_TRUE(PumpUntil([&] { return !IsWindow(pane); }, 30000)) << "confirm closes the pane";
+}
+
+TEST_F(QuickToolbarPaneTest, TraderRoomsAButtonWithNothingPickedSaysWhatToPick) {
+  frameList_ = {10874, 10892};
+  CDockingToolbarQuickSettingWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  const struct {
+    const char* what;
+    Button button;
+    const char* told;
+  } cases[] = {
+      {"add with no menu item picked", Button::kAdd, "请先在左侧[全部菜单]中点选一个菜单项"},
+      {"remove with no button picked", Button::kRemove, "请先在右侧[工具栏快捷按钮]中点选一个按钮"},
+      {"move up with no button picked", Button::kUp, "请先在右侧[工具栏快捷按钮]中点选一个按钮"},
+      {"move down with no button picked", Button::kDown, "请先在右侧[工具栏快捷按钮]中点选一个按钮"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(p->chosenSelection(), -1);
+    press(p, c.button);
+    auto* told = dynamic_cast<ui::controls::CPopupConfirmWnd*>(platform::ui::Window::fromHandle(GetActiveWindow()));
+    ASSERT_NE(told, nullptr) << "the button never does nothing in silence";
+    EXPECT_EQ(platform::os::gbkToUtf8(told->titleTextCopy) + "|" + platform::os::gbkToUtf8(told->text), std::string("快捷工具栏|") + c.told);
+    DestroyWindow(told->hwnd());
+    PumpFor(1);
+    EXPECT_EQ(p->chosen(), (std::vector<int>{10874, 10892})) << "nothing changed";
+  }
+  clickRow(p, p->leftList(), 1);  // a group title is no command
+  press(p, Button::kAdd);
+  auto* told = dynamic_cast<ui::controls::CPopupConfirmWnd*>(platform::ui::Window::fromHandle(GetActiveWindow()));
+  ASSERT_NE(told, nullptr) << "a title picked is no command to add";
+  DestroyWindow(told->hwnd());
+  PumpFor(1);
+  EXPECT_EQ(p->chosen(), (std::vector<int>{10874, 10892}));
 }
 
 TEST_F(QuickToolbarPaneTest, AListChangedElsewhereOrAFileNotWrittenLosesNothing) {

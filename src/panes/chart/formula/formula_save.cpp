@@ -64,7 +64,9 @@ bool readStored(const std::string& nameUtf8, Json::Value& out, int32_t* code) {
 
 void CDockingIndicatorManagerWnd::saveCurrentFormula() {
   FormulaEditorTab* tab = current();
-  if (tab == nullptr || !tab->nameEdit || !tab->editor) return;
+  // The button always answers: with no formula open it says how to get one.
+  if (tab == nullptr || !tab->nameEdit || !tab->editor)
+    return tellUtf8("提示", "没有打开的公式: 点标签栏的 + 新建, 或在左侧列表中双击一个公式打开");
   paramTable.commitEdit(true);
   copyTableIntoTab();
 

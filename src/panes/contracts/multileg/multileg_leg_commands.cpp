@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/app_settings.h"
 #include "app/command_result_notice.h"
@@ -135,6 +136,7 @@ void CDockingMultiLegPropertyWnd::storeCombination(int leg) {
 void CDockingMultiLegPropertyWnd::applyStoredCombination(int64_t code, const std::string& message,
                                                          const std::shared_ptr<ZRContract>& stored, int leg) {
   if (storesPending_ > 0) --storesPending_;
+  const bool shareBases = std::exchange(shareBasesWhenStored_, false);
   if (code != 0) {
     notifyCommandResult(static_cast<int32_t>(code), message.c_str());
     return;
@@ -153,6 +155,7 @@ void CDockingMultiLegPropertyWnd::applyStoredCombination(int64_t code, const std
   }
   ++storesApplied_;
   refreshStrategy();
+  if (shareBases) shareLegBasesWithCharts();
   if (soundsOn()) ui::docking::playNotifySound(1);
   repaint();
 }
@@ -354,12 +357,23 @@ void CDockingMultiLegPropertyWnd::applyLegPriceMode(int leg, int mode) {
   } else if (proxy != nullptr) {
     const ui::docking::PaneRef ref = getPaneRef();
     proxy->setMultilegLegPriceMode(contract_.get(), leg, mode,
-                                   [ref](int32_t code, const char*, const QKClientProxy::QKMultilegSetLegResult&) {
+                                   [ref, leg](int32_t code, const char* message, const QKClientProxy::QKMultilegSetLegResult&) {
                                      auto* pane = dynamic_cast<CDockingMultiLegPropertyWnd*>(ref.resolve());
-                                     if (code == 0 && pane != nullptr) pane->shareLegBasesWithCharts();
+                                     if (pane == nullptr) return;
+                                     if (code == 0) pane->shareLegBasesWithCharts();
+                                     else pane->onLegBasisRefused(leg, code, message);
                                    });
   }
   repaint();
+}
+
+void CDockingMultiLegPropertyWnd::onLegBasisRefused(int leg, int32_t code, const char* message) {
+  // A combination no strategy of the account trades yet is not loaded in the account's engine: the
+  // stored combination takes the basis instead, and the charts once it is stored (a failed store says
+  // why). Without an account there is nowhere to store it: the refusal is said.
+  if (!contract_ || contract_->accountId[0] == '\0') return notifyCommandResult(code, message);
+  shareBasesWhenStored_ = true;
+  storeCombination(leg);
 }
 
 void CDockingMultiLegPropertyWnd::shareLegBasesWithCharts() {

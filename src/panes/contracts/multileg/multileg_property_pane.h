@@ -150,6 +150,8 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   void applyLegPriceMode(int leg, int mode);
   // Without a strategy: hands the combination, its legs' price bases included, to the linked charts.
   void shareLegBasesWithCharts();
+  // A basis the account's engine refused (619): kept by the stored combination and then shared, or said.
+  void onLegBasisRefused(int leg, int32_t code, const char* message);
   void showLegContractMenu(int leg);
   void removeLeg(int leg);
   // The bound strategy's leg locked for trading or freed again (458); the answer is shown as a notice.
@@ -336,6 +338,7 @@ class CDockingMultiLegPropertyWnd : public ui::docking::CDockingWndZRBase,
   int hoverLegRow_ = -1;
   uint64_t storesApplied_ = 0, legResultsApplied_ = 0;
   int storesPending_ = 0;
+  bool shareBasesWhenStored_ = false;
   int pickerLeg_ = -1;
   // One lots edit (617) in flight at a time: sent back to back, both would carry the same strategy
   // revision and the back end would refuse the second as stale. A newer pick waits here for the answer

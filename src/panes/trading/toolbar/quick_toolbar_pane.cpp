@@ -40,6 +40,11 @@ const char* const kCaptions[6] = {"添加 >", "< 删除", "上移", "下移", "�
 
 std::string gbk(const char* utf8) { return utf8ToAcpString(utf8); }
 
+// A button that finds nothing to act on says what to pick first.
+void tell(const char* utf8) { ui::controls::CPopupConfirmWnd::show(gbk("快捷工具栏").c_str(), gbk(utf8).c_str(), 0, nullptr); }
+constexpr const char* kPickCommand = "请先在左侧[全部菜单]中点选一个菜单项";
+constexpr const char* kPickButton = "请先在右侧[工具栏快捷按钮]中点选一个按钮";
+
 int clampScroll(int scroll, std::size_t count) {
   return count == 0 ? 0 : std::clamp(scroll, 0, static_cast<int>(count) - 1);
 }
@@ -201,9 +206,9 @@ bool CDockingToolbarQuickSettingWnd::onWheel(pui::POINT screen, int delta) {
 }
 
 void CDockingToolbarQuickSettingWnd::add() {
-  if (candidateSel_ < 0 || candidateSel_ >= static_cast<int>(candidates_.size())) return;
+  if (candidateSel_ < 0 || candidateSel_ >= static_cast<int>(candidates_.size())) return tell(kPickCommand);
   const QuickToolbarCandidate& c = candidates_[static_cast<std::size_t>(candidateSel_)];
-  if (c.kind != 2 || c.id <= 0) return;
+  if (c.kind != 2 || c.id <= 0) return tell(kPickCommand);
   const auto it = std::find(chosen_.begin(), chosen_.end(), c.id);
   if (it != chosen_.end()) {
     chosenSel_ = static_cast<int>(it - chosen_.begin());
@@ -215,21 +220,23 @@ void CDockingToolbarQuickSettingWnd::add() {
 }
 
 void CDockingToolbarQuickSettingWnd::remove() {
-  if (chosenSel_ < 0 || chosenSel_ >= static_cast<int>(chosen_.size())) return;
+  if (chosenSel_ < 0 || chosenSel_ >= static_cast<int>(chosen_.size())) return tell(kPickButton);
   chosen_.erase(chosen_.begin() + chosenSel_);
   if (chosenSel_ >= static_cast<int>(chosen_.size())) chosenSel_ = static_cast<int>(chosen_.size()) - 1;
   repaint();
 }
 
 void CDockingToolbarQuickSettingWnd::moveUp() {
-  if (chosenSel_ <= 0 || chosenSel_ >= static_cast<int>(chosen_.size())) return;
+  if (chosenSel_ < 0 || chosenSel_ >= static_cast<int>(chosen_.size())) return tell(kPickButton);
+  if (chosenSel_ == 0) return;  // already first
   std::swap(chosen_[static_cast<std::size_t>(chosenSel_)], chosen_[static_cast<std::size_t>(chosenSel_ - 1)]);
   --chosenSel_;
   repaint();
 }
 
 void CDockingToolbarQuickSettingWnd::moveDown() {
-  if (chosenSel_ < 0 || chosenSel_ + 1 >= static_cast<int>(chosen_.size())) return;
+  if (chosenSel_ < 0 || chosenSel_ >= static_cast<int>(chosen_.size())) return tell(kPickButton);
+  if (chosenSel_ + 1 == static_cast<int>(chosen_.size())) return;  // already last
   std::swap(chosen_[static_cast<std::size_t>(chosenSel_)], chosen_[static_cast<std::size_t>(chosenSel_ + 1)]);
   ++chosenSel_;
   repaint();

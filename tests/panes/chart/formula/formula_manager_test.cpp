@@ -68,6 +68,19 @@ class FormulaManagerTest : public WorkspaceTest {
     return out;
   }
   static HWND deleteButtonOf(CDockingIndicatorManagerWnd* p) { return p->deleteButton.hwnd(); }
+  // Clicks the button and gives back the popup it opened as "title|text" (UTF-8, closed again), or
+  // empty when it opened none.
+  static std::string clickAndReadTold(HWND button) {
+    RECT r;
+    GetWindowRect(button, &r);
+    uit::Click(1, centre(r));
+    auto* told = dynamic_cast<ui::controls::CPopupConfirmWnd*>(Window::fromHandle(GetActiveWindow()));
+    if (told == nullptr) return {};
+    const std::string said = platform::os::gbkToUtf8(told->titleTextCopy) + "|" + platform::os::gbkToUtf8(told->text);
+    DestroyWindow(told->hwnd());
+    PumpFor(1);
+    return said;
+  }
   static POINT screenOf(CDockingIndicatorManagerWnd* p, const RECT& r) {
     POINT c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ClientToScreen(p->hwnd(), &c);
@@ -278,17 +291,23 @@ TEST_F(FormulaManagerTest, FormulaManagerDeleteWithoutAListedFormulaSaysWhy) {
   for (HTREEITEM chosen : {static_cast<HTREEITEM>(nullptr), p->userIndicatorNode}) {
     SendMessage(p->formulaTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(chosen));
     ASSERT_EQ(p->selectedFormulaIndex(), -1);
-    RECT r;
-    GetWindowRect(deleteButtonOf(p), &r);
-    uit::Click(1, centre(r));
-    auto* told = dynamic_cast<ui::controls::CPopupConfirmWnd*>(Window::fromHandle(GetActiveWindow()));
-    ASSERT_NE(told, nullptr) << "the delete button never does nothing in silence";
-    EXPECT_EQ(platform::os::gbkToUtf8(told->titleTextCopy) + "|" + platform::os::gbkToUtf8(told->text),
-              "提示|请先在左侧列表中点选要删除的公式");
-    DestroyWindow(told->hwnd());
-    PumpFor(1);
+    EXPECT_EQ(clickAndReadTold(deleteButtonOf(p)), "提示|请先在左侧列表中点选要删除的公式")
+        << "the delete button never does nothing in silence";
   }
   EXPECT_EQ(p->formulas.size(), 3u) << "nothing deleted";
+  p->destroyWindow();
+}
+
+TEST_F(FormulaManagerTest, TraderRoomsSaveWithNoFormulaOpenSaysHowToGetOne) {
+  CDockingIndicatorManagerWnd* p = open();
+  ASSERT_NE(p, nullptr);
+  fill(p);
+  while (!p->tabs.empty()) p->closeTab(static_cast<int>(p->tabs.size()) - 1);
+  UpdateWindow(p->hwnd());
+  uit::PumpFor(10);
+  EXPECT_EQ(clickAndReadTold(p->saveButton.hwnd()), "提示|没有打开的公式: 点标签栏的 + 新建, 或在左侧列表中双击一个公式打开")
+      << "the save button never does nothing in silence";
+  EXPECT_EQ(p->formulas.size(), 3u) << "nothing stored";
   p->destroyWindow();
 }
 
