@@ -37,9 +37,9 @@ std::string utf8(const char* gbk) {
   return t != nullptr ? t : "";
 }
 
-void revise(FutureStrategyTools& tools, const MultilegCommandArgs& a) {
+void revise(FutureStrategyTools& tools, const MultilegCommandArgs& a, uint64_t session) {
   if (FutureStrategy* s = a.strategyId != 0 ? tools.findStrategy(a.strategyId) : nullptr) {
-    raiseStrategyRevision(tools.worker(), *s);
+    raiseStrategyRevision(tools.worker(), *s, session);
     if (MultilegContract* c = tools.findMultilegContract(s->multileg_contract_id != 0 ? s->multileg_contract_id : s->id))
       ++c->revision;
   } else if (!a.idText.empty()) {
@@ -47,10 +47,11 @@ void revise(FutureStrategyTools& tools, const MultilegCommandArgs& a) {
   }
 }
 
-bool stale(FutureStrategyTools& tools, const MultilegCommandArgs& a) {
+// Stale when another front end than the command's session changed the strategy since it was read.
+bool stale(FutureStrategyTools& tools, const MultilegCommandArgs& a, uint64_t session) {
   if (!a.checkRevision || a.strategyId == 0) return false;
   const FutureStrategy* s = tools.findStrategy(a.strategyId);
-  return s != nullptr && s->revision != a.expectedRevision;
+  return s != nullptr && !strategyRevisionCurrent(tools.worker(), *s, a.expectedRevision, session);
 }
 
 // The leg of a client's wire form onto a leg of the strategy: only the contract, the direction, the
@@ -276,11 +277,11 @@ bool handleMultilegContractCommand(FutureStrategyTools& tools, const QKCommand& 
     if (error.empty()) body.assign(name, sizeof name);
     return true;
   }
-  if (stale(tools, args)) {
+  if (stale(tools, args, command.sessionId)) {
     result = "version_conflict";
     return true;
   }
-  revise(tools, args);
+  revise(tools, args, command.sessionId);
   MultilegAnswer answer;
   std::memset(&answer, 0, sizeof answer);
   std::string error;

@@ -132,29 +132,30 @@ void appendArguments(int code, const Record& r, std::vector<std::string>& t) {
   }
 }
 
-bool stale(FutureStrategyTools& tools, int code, const Record& r) {
+// A command of `session` is stale when another front end changed its strategy or line since it read it.
+bool stale(FutureStrategyTools& tools, int code, const Record& r, uint64_t session) {
   if (r.at<int32_t>(kCheckRevision) == 0) return false;
   const int32_t expected = r.at<int32_t>(kExpectedRevision);
   const bool strategyChecked = (code >= 431 && code <= 437) || (code >= 450 && code <= 460) ||
                                (code >= 610 && code <= 613) || code == 616 || code == 617 || code == 619;
   if (strategyChecked) {
     const FutureStrategy* s = tools.findStrategy(r.id(kStrategyId));
-    return s != nullptr && s->revision != expected;
+    return s != nullptr && !strategyRevisionCurrent(tools.worker(), *s, expected, session);
   }
   if (code == 511 || code == 513) {
     const StrategyTriggerLine* l = tools.findTriggerLine(r.id(kLineId));
-    return l != nullptr && l->revision != expected;
+    return l != nullptr && !triggerLineRevisionCurrent(tools.worker(), *l, expected, session);
   }
   return false;
 }
 
-void bump(FutureStrategyTools& tools, int code, const Record& r) {
+void bump(FutureStrategyTools& tools, int code, const Record& r, uint64_t session) {
   const std::string idText = r.text(kText1, 128);
   MultilegContract* named = idText.empty() ? nullptr : tools.findMultilegContract(std::atoll(idText.c_str()));
   if (code >= 610 && code <= 613) {
     // The leg edits move the strategy and its combination, or the named combination without one.
     if (FutureStrategy* s = tools.findStrategy(r.id(kStrategyId))) {
-      raiseStrategyRevision(tools.worker(), *s);
+      raiseStrategyRevision(tools.worker(), *s, session);
       if (MultilegContract* c = tools.findMultilegContract(s->multileg_contract_id != 0 ? s->multileg_contract_id : s->id))
         ++c->revision;
     } else if (named != nullptr) {
@@ -163,9 +164,9 @@ void bump(FutureStrategyTools& tools, int code, const Record& r) {
   } else if (code == 614 || code == 615) {
     if (named != nullptr) ++named->revision;
   } else if ((code >= 430 && code <= 437) || (code >= 450 && code <= 460)) {
-    if (FutureStrategy* s = tools.findStrategy(r.id(kStrategyId))) raiseStrategyRevision(tools.worker(), *s);
+    if (FutureStrategy* s = tools.findStrategy(r.id(kStrategyId))) raiseStrategyRevision(tools.worker(), *s, session);
   } else if (code >= 510 && code <= 513) {
-    if (StrategyTriggerLine* l = tools.findTriggerLine(r.id(kLineId))) ++l->revision;
+    if (StrategyTriggerLine* l = tools.findTriggerLine(r.id(kLineId))) raiseTriggerLineRevision(tools.worker(), *l, session);
   }
 }
 
@@ -348,12 +349,12 @@ bool handleStrategyCommandRecord(FutureStrategyTools& tools, const QKCommand& co
     result = "strategy command token overflow";
     return true;
   }
-  if (stale(tools, code, *record)) {
+  if (stale(tools, code, *record, command.sessionId)) {
     result = "version_conflict";
     return true;
   }
   // Every command taken moves its object's revision, a refused one too (the client counts it so).
-  bump(tools, code, *record);
+  bump(tools, code, *record, command.sessionId);
   if (injectCommandFails(code, w.accountLog())) {
     result = injectedCommandRefusal(code);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
-// Offscreen tests of the main frame: a frame over a fresh root folder, test panes that record the
-// messages they get, and the frame's questions and toasts answered and recorded by the test.
+// Offscreen tests of the main frame: a frame over a fresh root folder of the test's own, which is also
+// the working folder (the program's root) while the test runs, test panes that record the messages
+// they get, and the frame's questions and toasts answered and recorded by the test.
 
 #include "ui_fixture.h"
 
@@ -15,6 +16,7 @@
 #include "contract/frontend_services.h"
 #include "mainframe/main_frame.h"
 #include "platform/os/debug_output.h"
+#include "platform/os/process.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menu.h"
@@ -93,11 +95,15 @@ class FrameTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     registerFramePaneTypes();
-    root_ = std::filesystem::path(uit::OutputPath("frame-" + std::string(::testing::UnitTest::GetInstance()
-                                                                             ->current_test_info()
-                                                                             ->name())));
+    // One folder a test and a process: two runs of the program at once meet in none.
+    root_ = std::filesystem::path(uit::OutputPath(
+        "frame-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+        std::to_string(platform::os::currentProcessId())));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "data");
+    // The panes keep their settings under the program's root, its working folder (data/window/...).
+    previousFolder_ = std::filesystem::current_path();
+    std::filesystem::current_path(root_);
     MainFrameServices s;
     s.confirm = [this](HWND, const std::u16string& title, const std::u16string& text, bool twoButtons,
                        std::function<void()> onConfirmed) {
@@ -121,6 +127,7 @@ class FrameTest : public UiTest {
     installMainFrameServices({});
     SetMenuTestResponder(nullptr);
     std::error_code ec;
+    std::filesystem::current_path(previousFolder_, ec);
     std::filesystem::remove_all(root_, ec);  // the test's files go with it
     UiTest::TearDown();
   }
@@ -183,6 +190,7 @@ class FrameTest : public UiTest {
   }
 
   std::filesystem::path root_;
+  std::filesystem::path previousFolder_;
   std::unique_ptr<CMainFrame> frame_;
   std::vector<std::u16string> questions;
   std::vector<std::u16string> toasts;

@@ -695,13 +695,17 @@ class MainFrameTabMenus : public FrameTest {
   // As the program has it: windows are drawn at the scale of their monitor.
   void SetUp() override {
     FrameTest::SetUp();
+    notices_ = noticeServices();
     installWindowSystemBindings([this] { return frame_ ? frame_->hwnd() : nullptr; });
     initSystemUiScale();
   }
   void TearDown() override {
     FrameTest::TearDown();
+    // The notices' way to the main window reaches for this fixture: the one before it is put back.
+    installNoticeServices(notices_);
     installUiScaleWindowSystem({});
   }
+  NoticeServices notices_;
   void check(RECT at, const char* tabPicture, const char* listPicture, unsigned dpi) {
     using ::ui::controls::CPopupMenuWnd;
     CMainFrame& f = makeFrame({}, at);

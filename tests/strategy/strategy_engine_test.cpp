@@ -68,6 +68,52 @@ TEST_F(Engine, AStrategyTakenIntoThePoolAgainContinuesItsRevision) {
   EXPECT_EQ(back->revision, 0) << "a deleted strategy's count is gone";
 }
 
+// A checked command carries the revision its front end read; the raises since then that were that
+// front end's own command session's, all of them, do not make it stale; one raise by another session
+// (or by the process itself, session 0) does. The same rule holds for a trigger line's counter.
+TEST_F(Engine, ACommandReadBeforeIsCurrentWhenEveryRaiseSinceWasItsOwnSessions) {
+  struct Case {
+    const char* what;
+    std::vector<uint64_t> raises;  // the sessions of the raises, in order, from revision 0
+    int32_t read;
+    uint64_t session;
+    bool current;
+  };
+  const std::vector<Case> cases = {
+      {"nothing raised since", {}, 0, 7, true},
+      {"its own raises only", {7, 7, 7}, 1, 7, true},
+      {"read the newest", {9, 7}, 2, 9, true},
+      {"another's raise after its own", {7, 9}, 0, 7, false},
+      {"another's raise before its own, read before both", {9, 7}, 0, 7, false},
+      {"another's raise before its own, read after it", {9, 7}, 1, 7, true},
+      {"another session's raises", {7}, 0, 9, false},
+      {"the process's own raises count for nobody", {0, 0}, 0, 0, false},
+      {"a revision ahead of the back end's", {7}, 2, 7, false},
+  };
+  FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+  ASSERT_NE(s, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    forgetStrategyRevision(*worker, s->id);
+    s->revision = 0;
+    StrategyTriggerLine line{};
+    line.id = 4242;
+    for (uint64_t session : c.raises) {
+      raiseStrategyRevision(*worker, *s, session);
+      raiseTriggerLineRevision(*worker, line, session);
+    }
+    EXPECT_EQ(s->revision, static_cast<int32_t>(c.raises.size()));
+    EXPECT_EQ(strategyRevisionCurrent(*worker, *s, c.read, c.session), c.current);
+    EXPECT_EQ(triggerLineRevisionCurrent(*worker, line, c.read, c.session), c.current);
+    forgetStrategyRevisions(*worker);
+  }
+  // A counter moved without a noted raise (a strategy read back with another count) starts afresh.
+  raiseStrategyRevision(*worker, *s, 7);
+  s->revision = 5;
+  EXPECT_FALSE(strategyRevisionCurrent(*worker, *s, 0, 7));
+  forgetStrategyRevisions(*worker);
+}
+
 TEST_F(Engine, ReadinessFollowsTicksSealsAndTheLimitUpAsk) {
   FutureStrategy* s = strategy({{"rb2410", 1, 1}});
   MarketDataRoutes& r = tools().routes();

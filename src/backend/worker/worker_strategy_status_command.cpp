@@ -47,7 +47,7 @@ void CTPAccountWorker::handleSetStrategyStatus(const QKCommand& c, QKResponse& r
   }
   if (FutureStrategy* s = strategyPool_->find(id)) {
     s->status = c.direction;
-    raiseStrategyRevision(*this, *s);
+    raiseStrategyRevision(*this, *s, c.sessionId);
     enqueueStrategyWrite(this, s, kDbStrategyStatus);
     emitStrategyFull(*this, *s);
     setResponse(r, c.requestId, kResultOk, "");

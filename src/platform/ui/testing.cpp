@@ -94,6 +94,10 @@ Qt::KeyboardModifiers qtMods(unsigned m) {
 void mouse(QEvent::Type type, int button, POINT p, HWND receiver, unsigned mods) {
     QWindow* w = receiverAt(p, receiver);
     if (!w) {
+        // Nothing of ours under the pointer (the window that took the press may have closed on it): a
+        // release still ends the press, as the display server ends it.
+        if (type == QEvent::MouseButtonRelease) g_buttons &= ~qtButton(button);
+        if (!g_buttons) g_grab = nullptr;
         MouseLeaveAll();
         return;
     }

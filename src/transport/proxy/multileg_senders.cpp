@@ -83,7 +83,6 @@ void QKClientProxy::sendMultilegEdit(uint16_t code, const ZRContract* d, const F
   if (fill) fill(r);
   if (r.code < 0) return refuse(kTooManyLegs);  // the fill refused the record
   if (!canSend(r.accountId)) return refuse(kNotSendable);
-  takeRevisionAtSend(r);
   QKCommand c = blankCommand(code);
   copyFixedText(c.accountId, r.accountId);
   setBinaryPayload(c, r);

@@ -1,9 +1,6 @@
-// The revision a checked strategy command carries when it goes out, and the local revision raise
-// after its answer.
+// What a sent strategy command keeps of its record, and the local revision raise after its answer.
 
 #include "transport/proxy/strategy_revision_bump.h"
-
-#include <algorithm>
 
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/client_trigger_lines.h"
@@ -20,16 +17,6 @@ bool checksStrategy(int c) {
 bool checksTriggerLine(int c) { return c >= 511 && c <= 513; }
 
 }  // namespace
-
-void takeRevisionAtSend(StrategyCommandRecord& r) {
-  if (r.checkRevision == 0) return;
-  if (checksStrategy(r.code)) {
-    if (const std::shared_ptr<FutureStrategy> held = getClientFutureStrategy(r.strategyId))
-      r.expectedRevision = std::max(r.expectedRevision, held->revision);
-  } else if (checksTriggerLine(r.code)) {
-    withClientTriggerLine(r.triggerLineId, [&](TriggerOrder& l) { r.expectedRevision = std::max(r.expectedRevision, l.revision); });
-  }
-}
 
 StrategyCommandEcho echoOf(const StrategyCommandRecord& r) {
   return {static_cast<uint16_t>(r.code), r.strategyId, r.triggerLineId, r.expectedRevision, r.checkRevision};

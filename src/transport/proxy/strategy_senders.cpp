@@ -1,7 +1,8 @@
 // The strategy, trigger-line, multi-leg and auto-trade commands of the client proxy: the records they
 // fill and the two ways they are sent (called back on the UI thread, or waited for), with the
-// refusals made before sending, the revision taken as the command goes out, the stale-data popup of
-// answer 2011 and the local revision bump.
+// refusals made before sending, the stale-data popup of answer 2011 and the local revision bump. A
+// checked command carries the revision of the copy its caller read; the back end tells this front
+// end's own changes since from another client's.
 
 #include <algorithm>
 #include <atomic>
@@ -100,11 +101,9 @@ void QKClientProxy::sendStrategyCommand(const StrategyCommandRecord& record, Res
     postToUiThread([cb = std::move(callback)] { cb(-1, kNotSendable, ""); });
     return;
   }
-  StrategyCommandRecord sent = record;
-  takeRevisionAtSend(sent);
-  QKCommand c = commandOf(sent);
+  QKCommand c = commandOf(record);
   stampIdempotencyKey(c);
-  const StrategyCommandEcho echo = echoOf(sent);
+  const StrategyCommandEcho echo = echoOf(record);
   command_->sendCommand(c, [echo, cb = std::move(callback)](const QKResponse& p) {
     const int32_t result = p.result == kResultOk ? 0 : -1;
     std::string message = p.result == kResultOk ? "" : p.message;
@@ -123,11 +122,9 @@ void QKClientProxy::sendStrategyCommand(const StrategyCommandRecord& record, Res
 QKClientProxy::WaitResult QKClientProxy::sendStrategyCommandSync(const StrategyCommandRecord& record, std::string* body) {
   if (tradeLocked(record)) return {-1, kTradeLocked};
   if (!canSend(record.accountId)) return {-1, kNotSendable};
-  StrategyCommandRecord sent = record;
-  takeRevisionAtSend(sent);
-  QKCommand c = commandOf(sent);
+  QKCommand c = commandOf(record);
   const QKResponse p = sendAndWait(c);
-  const StrategyCommandEcho echo = echoOf(sent);
+  const StrategyCommandEcho echo = echoOf(record);
   WaitResult w{0, ""};
   if (p.result != kResultOk) w = {-1, p.message};
   // Raised before the caller goes on: its next command (often at once, on the same thread) carries it.

@@ -71,6 +71,27 @@ TEST_F(InputTest, CaptureTakesMovesAndTheReleaseOverAnotherTopLevelInItsOwnCoord
     EXPECT_EQ(b.count(WM_CAPTURECHANGED), 1);
 }
 
+// A press that closes the window it fell on (a menu choosing its item) with nothing of ours under the
+// pointer at the release: the button is up all the same, so the next window's moves and clicks
+// arrive with no button held.
+TEST_F(InputTest, AButtonIsUpAfterItsReleaseFellWhereTheWindowThatTookThePressWasClosed) {
+    Recorder& menu = top(RECT{600, 100, 700, 700});
+    menu.handler = [&menu](UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (m == WM_LBUTTONDOWN) DestroyWindow(menu.hwnd());
+        return false;
+    };
+    uit::Click(1, POINT{650, 650});
+    ASSERT_FALSE(IsWindow(menu.hwnd()));
+
+    Recorder& next = top(RECT{100, 100, 400, 300});
+    uit::MouseMove(POINT{150, 150});
+    uit::Click(2, POINT{150, 150});
+    EXPECT_EQ(next.only({WM_MOUSEMOVE, WM_RBUTTONDOWN, WM_RBUTTONUP}),
+              (std::vector<UINT>{WM_MOUSEMOVE, WM_RBUTTONDOWN, WM_RBUTTONUP}));
+    ASSERT_NE(next.last(WM_RBUTTONDOWN), nullptr);
+    EXPECT_EQ(next.last(WM_RBUTTONDOWN)->wParam & MK_LBUTTON, 0u) << "the left button still held";
+}
+
 TEST_F(InputTest, OneLeaveMessagePerTrackingRequest) {
     Recorder& frame = top(RECT{0, 0, 400, 300});
     Recorder& cell = child(frame.hwnd(), RECT{0, 0, 100, 100});

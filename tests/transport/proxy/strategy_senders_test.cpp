@@ -210,12 +210,13 @@ TEST_F(StrategySenders, RevisionBumpAndStaleDataPopup) {
   ui.drain();
   const auto mirrored = [&] { return getClientFutureStrategy(strategy->id)->revision; };
   EXPECT_EQ(mirrored(), 8);
-  // A copy older than the map's goes out with the map's revision; a broadcast that moves the map on
-  // while the command is under way keeps its revision at the answer.
+  // A copy older than the map's goes out with the revision it holds (the back end tells this front
+  // end's own changes since from another client's); a broadcast that moves the map on while the
+  // command is under way keeps its revision at the answer.
   FutureStrategy seen = *strategy;
   seen.revision = 7;
   proxy->sendStrategyUpdateTradeLock(nullptr, &seen, false, results.cb());
-  EXPECT_EQ(lastRecord().expectedRevision, 8);
+  EXPECT_EQ(lastRecord().expectedRevision, 7);
   withClientStrategy(strategy->id, [](FutureStrategy& s, ClientStrategyAnnex&) { s.revision = 9; });
   ui.drain();
   EXPECT_EQ(mirrored(), 9);
@@ -251,13 +252,14 @@ TEST_F(StrategySenders, RevisionBumpAndStaleDataPopup) {
 }
 
 // A command waited for on the UI thread raises the local revision before it returns: the caller's next
-// command, sent before the UI queue runs, carries the revision the back end now holds.
+// command from the front end's copy, sent before the UI queue runs, carries the revision the back end
+// now holds.
 TEST_F(StrategySenders, AWaitedCommandRaisesTheRevisionBeforeItReturns) {
   storeClientStrategy(strategy->id, strategy);
   answer(0);
   ASSERT_EQ(proxy->sendStrategyUpdateXy(nullptr, strategy.get()).code, 0);
   EXPECT_EQ(getClientFutureStrategy(strategy->id)->revision, 8);
-  ASSERT_EQ(proxy->sendStrategyUpdateXy(nullptr, strategy.get()).code, 0);
+  ASSERT_EQ(proxy->sendStrategyUpdateXy(nullptr, getClientFutureStrategy(strategy->id).get()).code, 0);
   EXPECT_EQ(lastRecord().expectedRevision, 8);
 
   auto line = std::shared_ptr<StrategyTriggerLine>(newStrategyTriggerLine());

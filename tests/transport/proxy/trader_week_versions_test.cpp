@@ -1,8 +1,10 @@
 // A trader's week on the paper CTP, the revision a strategy command carries: a pane builds its
 // command from the copy it read when the user acted; what this front end itself did to the strategy
 // or the line since (an earlier command answered, the back end's pushes of the strategy's lots and
-// status) must not make the back end refuse it as "数据已被其他客户端修改", while an edit by another
-// client that this front end has not seen yet still is refused with that message and its popup.
+// status, an older push that reached it after its own answer) must not make the back end refuse it as
+// "数据已被其他客户端修改", while an edit by another client since the read, seen by this front end
+// yet or not, still is refused with that message and its popup: the command carries the revision the
+// pane read, not the newest this front end knows.
 // Run against the real back end and its strategy engine on the simulated CTP, in one process.
 
 #include <gtest/gtest.h>
@@ -118,6 +120,30 @@ class TraderWeekVersions : public ::testing::Test {
     return *answer;
   }
   std::shared_ptr<FutureStrategy> shown() const { return getClientFutureStrategy(strategyId_); }
+  // A command on the strategy from another front end on the same back end: a command client of its
+  // own, so a session of its own; sent without a revision check, as a client that saw the newest.
+  QKResponse fromAnotherClient(int32_t code, const std::function<void(StrategyCommandRecord&)>& fill) {
+    TransportOptions options;
+    options.mode = kTransportModeLoopback;
+    options.commandPort = 29943;
+    options.streamPort = 29944;
+    TransportClients other = TransportFactory::create(options);
+    EXPECT_TRUE(other && waitUntil([&] { return other.command->isConnected(); })) << "the other client connected";
+    if (!other || !other.command->isConnected()) return QKResponse{};
+    StrategyCommandRecord r = makeStrategyCommandRecord(code);
+    std::snprintf(r.userId, sizeof r.userId, "%s", shown()->user_id);
+    std::snprintf(r.accountId, sizeof r.accountId, "%s", kPaperAccountId);
+    std::snprintf(r.contract, sizeof r.contract, "rb2410");
+    r.strategyId = strategyId_;
+    fill(r);
+    QKCommand c = proxy_test::blankCommand(static_cast<uint16_t>(code));
+    std::snprintf(c.accountId, sizeof c.accountId, "%s", kPaperAccountId);
+    static_assert(sizeof r <= sizeof c.payload);
+    std::memcpy(c.payload, &r, sizeof r);
+    c.payloadLength = static_cast<int32_t>(sizeof r);
+    auto future = other.command->sendCommand(c);
+    return QKClientProxy::await_response_for_code(future, static_cast<uint16_t>(code));
+  }
   // The strategy renamed from a copy, as the strategy card's rename sends it.
   Answer rename(const FutureStrategy& copy, const char* name) {
     FutureStrategy edited = copy;
@@ -171,6 +197,14 @@ TEST_F(TraderWeekVersions, ACommandFromTheCopyTheUserSawIsTakenAfterThisFrontEnd
          EXPECT_EQ(a.code, 0) << a.message;
          EXPECT_GT(t.shown()->revision, before);
        }},
+      {"its own rename answered, then a push of the strategy the back end sent before that rename",
+       [](TraderWeekVersions& t) {
+         const FutureStrategy before = *t.shown();
+         EXPECT_EQ(t.rename(before, "own").code, 0);
+         ASSERT_GT(t.shown()->revision, before.revision);
+         // The stream and the answers travel apart: the older push replaces the answered copy.
+         t.proxy_->upsertClientStrategy(before.id, std::make_shared<FutureStrategy>(before));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.between);
@@ -210,19 +244,7 @@ TEST_F(TraderWeekVersions, ACommandFromTheCopyTheUserSawIsTakenAfterThisFrontEnd
 // end's copy is refused as changed elsewhere, and the user is told so once.
 TEST_F(TraderWeekVersions, AnEditByAnotherClientNotYetSeenIsRefusedAsChangedElsewhere) {
   const FutureStrategy seen = *shown();
-  StrategyCommandRecord other = makeStrategyCommandRecord(457);
-  std::snprintf(other.userId, sizeof other.userId, "%s", seen.user_id);
-  std::snprintf(other.accountId, sizeof other.accountId, "%s", kPaperAccountId);
-  std::snprintf(other.contract, sizeof other.contract, "rb2410");
-  other.strategyId = strategyId_;
-  other.intArg1 = 0;
-  QKCommand c = proxy_test::blankCommand(457);
-  std::snprintf(c.accountId, sizeof c.accountId, "%s", kPaperAccountId);
-  static_assert(sizeof other <= sizeof c.payload);
-  std::memcpy(c.payload, &other, sizeof other);
-  c.payloadLength = static_cast<int32_t>(sizeof other);
-  auto future = proxy_->submit(c);
-  const QKResponse otherAnswer = QKClientProxy::await_response_for_code(future, 457);
+  const QKResponse otherAnswer = fromAnotherClient(457, [](StrategyCommandRecord& r) { r.intArg1 = 0; });
   ASSERT_EQ(otherAnswer.result, 0) << otherAnswer.message;
   pump();
   ASSERT_EQ(shown()->revision, seen.revision) << "this front end heard of the other client's edit";
@@ -231,6 +253,31 @@ TEST_F(TraderWeekVersions, AnEditByAnotherClientNotYetSeenIsRefusedAsChangedElse
   EXPECT_EQ(a.code, -1);
   EXPECT_EQ(a.message, kChangedElsewhere);
   EXPECT_EQ(g_popups, std::vector<std::string>{"操作被拒绝"});
+}
+
+// Another client renames the strategy and its push reaches this front end's copy while a pane still
+// shows the copy it read before: the pane's command carries the revision it read and is refused, so
+// the other client's change is not overwritten unseen; this front end's own change in between does
+// not hide it either.
+TEST_F(TraderWeekVersions, AnEditByAnotherClientSeenAfterThePanesReadStillRefusesThePanesCommand) {
+  const FutureStrategy seen = *shown();
+  ASSERT_EQ(rename(seen, "own first").code, 0);
+  const QKResponse otherAnswer = fromAnotherClient(450, [](StrategyCommandRecord& r) {
+    std::snprintf(r.text1, sizeof r.text1, "theirs");
+    std::snprintf(r.text2, sizeof r.text2, "-");
+  });
+  ASSERT_EQ(otherAnswer.result, 0) << otherAnswer.message;
+  ASSERT_TRUE(pumpUntil([&] { return std::strcmp(shown()->strategy_name, "theirs") == 0; }));
+  ASSERT_GT(shown()->revision, seen.revision + 1) << "the push carried the other client's revision";
+
+  const Answer a = rename(seen, "mine");
+  EXPECT_EQ(a.code, -1);
+  EXPECT_EQ(a.message, kChangedElsewhere);
+  EXPECT_EQ(g_popups, std::vector<std::string>{"操作被拒绝"});
+  EXPECT_STREQ(shown()->strategy_name, "theirs");
+
+  // Read again, the pane's command is taken.
+  EXPECT_EQ(rename(*shown(), "mine").code, 0);
 }
 
 }  // namespace
