@@ -37,12 +37,18 @@ set(KESTRUNE_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the 
 # before its first test, so 1,400 of them took more CPU than the tests themselves.
 option(KESTRUNE_TEST_PER_PROGRAM "CTest runs each test program whole" OFF)
 
-# kestrune_test(<target> [EACH_TEST] LIBS <targets...>)
+# kestrune_test(<target> [EACH_TEST] [COST <seconds>...] [PARTS <name> <filter>...] LIBS <targets...>)
 # One GoogleTest program from the .cpp files of the current tests/ folder, known to CTest test by test
 # (or, with KESTRUNE_TEST_PER_PROGRAM, as one test; EACH_TEST keeps a program whose tests need a
 # process each test by test).
+# With KESTRUNE_TEST_PER_PROGRAM:
+# - COST is the program's time in seconds on one core, so that CTest starts the longest programs
+#   first in a tree that has no times of an earlier run (a fresh clone, as CI builds).
+# - PARTS runs a long program as several CTest entries that can run side by side: <target>.<name>
+#   with --gtest_filter=<filter> for each part, and <target>.rest with every test no part names. COST
+#   then gives one time per part and the rest's last. A part whose filter names no test fails.
 function(kestrune_test target)
-  cmake_parse_arguments(ARG "EACH_TEST" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_TEST" "" "LIBS;COST;PARTS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -56,9 +62,42 @@ function(kestrune_test target)
   # no table of load-time relocations (about a quarter of its size) and starts without applying it.
   target_link_options(${target} PRIVATE -no-pie)
   if(KESTRUNE_TEST_PER_PROGRAM AND NOT ARG_EACH_TEST)
-    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${target} PROPERTIES ENVIRONMENT "KESTRUNE_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp"
-      TIMEOUT 1800)
+    set(entries "")
+    set(filters "")
+    set(named "")
+    set(parts ${ARG_PARTS})
+    list(LENGTH parts n)
+    while(n GREATER 1)
+      list(POP_FRONT parts part filter)
+      list(APPEND entries ${target}.${part})
+      list(APPEND filters "--gtest_filter=${filter}")
+      string(APPEND named "${filter}:")
+      list(LENGTH parts n)
+    endwhile()
+    if(n EQUAL 1)
+      message(FATAL_ERROR "kestrune_test(${target}): PARTS takes pairs of a name and a filter")
+    endif()
+    if(entries)
+      string(REGEX REPLACE ":$" "" named "${named}")
+      list(APPEND entries ${target}.rest)
+      list(APPEND filters "--gtest_filter=-${named}")
+    else()
+      set(entries ${target})
+      set(filters "")
+    endif()
+    foreach(entry ${entries})
+      list(POP_FRONT filters filter)
+      list(POP_FRONT ARG_COST cost)
+      add_test(NAME ${entry} COMMAND ${target} ${filter} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${entry} PROPERTIES ENVIRONMENT "KESTRUNE_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp"
+        TIMEOUT 1800)
+      if(filter)
+        set_tests_properties(${entry} PROPERTIES FAIL_REGULAR_EXPRESSION "Running 0 tests from")
+      endif()
+      if(cost)
+        set_tests_properties(${entry} PROPERTIES COST ${cost})
+      endif()
+    endforeach()
   else()
     gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES ENVIRONMENT "KESTRUNE_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp"
@@ -82,6 +121,10 @@ function(kestrune_bench target)
     add_library(${target} OBJECT ${ARG_SOURCES})
   endif()
   target_compile_options(${target} PRIVATE ${KESTRUNE_WARNINGS} ${KESTRUNE_TEST_COMPILE_OPTIONS})
+  if(KESTRUNE_SANITIZE AND NOT KESTRUNE_BENCH_LINK)
+    # Objects that are never linked need no instrumentation: about a third of their compile time.
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 

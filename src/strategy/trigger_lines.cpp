@@ -133,7 +133,7 @@ void FutureStrategyTools::evaluateTriggerLine(int64_t nowSeconds, StrategyTrigge
       char prefix[32];
       std::snprintf(prefix, sizeof prefix, "策略[%d]", s->sequence);
       if (s->is_multi_leg != 0) {
-        char legs[4][96] = {};
+        char legs[4][98] = {};
         for (int i = 0; i < 4 && i < s->leg_count; ++i) {
           if (prices[1 + i] == 0) continue;
           char p[64];
