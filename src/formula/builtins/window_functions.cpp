@@ -114,6 +114,7 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
     }
     WindowChain<SlidingSum> sums(in, *len);
     if ((subCode == 0 || subCode == 1) && constantLength(*len, from, n, w) && w > 0) {
+        KeptWindow<SlidingSum>& kept = keptWindow<SlidingSum>(node, in, run.incremental);
         // Bars whose window reaches before f: MA takes the bar's own value, the plain average none.
         const int32_t base = static_cast<int32_t>(std::min<int64_t>(n, int64_t{f} + w - 1));
         for (int32_t i = from; i < base; ++i) out[i] = subCode == 0 ? in[i] : kNaN;
@@ -125,7 +126,7 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
             };
             sums.each(
                 std::max(from, base), n, w, base, [out, average](int32_t i, double sum) { out[i] = average(sum); },
-                [&](int32_t i) { out[i] = average(windowSum(in, i - w + 1, i)); });
+                [&](int32_t i) { out[i] = average(windowSum(in, i - w + 1, i)); }, &kept);
         };
         if (subCode == 1) averages(std::true_type{});
         else averages(std::false_type{});
