@@ -355,15 +355,17 @@ public:
               KeptWindow<State>* kept = nullptr) {
         int32_t keep = -3;
         if (kept) {
-            if (kept->bar == from - 1 && kept->w == w && kept->base == base && from > base) {
+            const bool resumes = kept->bar == from - 1 && kept->w == w && kept->base == base && from > base;
+            if (resumes) {
                 state_ = kept->state;
                 state_.resume(x_);
                 w_ = w;
                 bar_ = from - 1;
                 nextAnchor_ = kept->nextAnchor;
             }
-            kept->bar = -2;
+            // A run over the last bar again (a tick) keeps the position it started from.
             keep = n - 2;
+            if (!resumes || keep != kept->bar) kept->bar = -2;
         }
         for (int32_t i = from; i < n;) {
             if (w == w_ && bar_ == i - 1 && i == nextAnchor_) {
