@@ -613,14 +613,17 @@ void BM_Formula_FunctionRatio(benchmark::State& state) {
         formulas.back()->bars = bars.get();
         formulas.back()->run();
     }
-    PlainIndicators plain(kBars);
+    // Each loop writes series of its own, as each formula does: the memory both write to was last
+    // written a round of the other cases ago.
+    std::vector<PlainIndicators> plain;
+    for (size_t k = 0; k < cases.size(); ++k) plain.emplace_back(kBars);
     std::vector<std::vector<double>> formula(cases.size()), loop(cases.size());
     for (auto _ : state) {
         for (size_t k = 0; k < cases.size(); ++k) {
             formulas[k]->lastCount = -1;
             formula[k].push_back(microseconds([&] { formulas[k]->run(); }));
-            loop[k].push_back(microseconds([&] { cases[k].loop(plain, *bars); }));
-            benchmark::DoNotOptimize(plain.out[0][999]);
+            loop[k].push_back(microseconds([&] { cases[k].loop(plain[k], *bars); }));
+            benchmark::DoNotOptimize(plain[k].out[0][999]);
         }
     }
     for (size_t k = 0; k < cases.size(); ++k) {
