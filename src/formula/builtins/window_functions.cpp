@@ -49,8 +49,8 @@ void slidingExtreme(const double* in, double* out, int32_t f, int32_t from, int3
 }
 
 // REF of one offset over the bars from..n-1: the bars that read a bar of the input are a copy of a
-// stretch of it, the others NaN. A function of its own, so that the loops beside it keep their form.
-[[gnu::noinline]] void shiftedCopy(const double* in, double* out, int32_t f, int32_t from, int32_t n, int64_t offset) {
+// stretch of it, the others NaN.
+void shiftedCopy(const double* in, double* out, int32_t f, int32_t from, int32_t n, int64_t offset) {
     const int64_t lo = std::clamp<int64_t>(int64_t{f} + offset, from, n);
     const int64_t hi = std::clamp<int64_t>(int64_t{n} + offset, lo, n);
     std::fill(out + from, out + lo, kNaN);
