@@ -101,6 +101,7 @@ SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& nod
                 &keptWindow<SlidingSum>(node, in, run.incremental));
             break;
         }
+        forgetKeptPosition(node);
         for (int32_t i = from; i < n; ++i) {
             const int32_t w = truncatedAt(*b, i);
             if (w < 0) {

@@ -298,15 +298,24 @@ private:
 // one bar (the last but one of the run that kept it), from which the next run, when it continues at
 // the bar after, slides on instead of positioning itself from the anchor afresh. The anchors lie
 // at fixed bars, so the values are the same either way.
-template <class State>
-struct KeptWindow final : FuncState {
-    explicit KeptWindow(const double* x) : state(x) {}
-    State state;
+struct KeptPosition : FuncState {
     int32_t bar = -2;  // the bar the state stands after; -2 for none
     int32_t w = 0;
     int32_t base = 0;
     int32_t nextAnchor = 0;
 };
+
+template <class State>
+struct KeptWindow final : KeptPosition {
+    explicit KeptWindow(const double* x) : state(x) {}
+    State state;
+};
+
+// Forgets the position kept on the node, for a run that goes another way (a length that changes
+// over its bars): what it computes is not the chain's, and the next run cannot go on from before it.
+inline void forgetKeptPosition(ZRFormulaNode& node) {
+    if (auto* kept = dynamic_cast<KeptPosition*>(node.state.get())) kept->bar = -2;
+}
 
 // The node's kept position, made on its first run; none kept from the last run unless this one
 // continues it.

@@ -53,6 +53,7 @@ SeriesPtr standardDeviation(const FormulaRunContext& context, ZRFormulaNode& nod
         finishRun(node, n, f, bars->times);
         return node.result;
     }
+    forgetKeptPosition(node);
     for (int32_t i = from; i < n; ++i) {
         const int32_t w = truncatedAt(*len, i);
         if (w < 0) {

@@ -133,6 +133,7 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
         finishRun(node, n, f, x->times);
         return node.result;
     }
+    forgetKeptPosition(node);
     // One loop per function, so that the per-bar work carries no dispatch.
     switch (subCode) {
     case 0:  // MA
