@@ -15,6 +15,8 @@
 // - Formula_FunctionRatio/W: MA, SUM, EMA, STD, HHV, LLV and BOLL(W,2) at W = 5, 20, 250, and at 20
 //   KDJ(9,3,3), RSI(14), MACD(12,26,9) and STOCH(20) over 100,000 bars, each formula's full run
 //   against the fastest plain C loop of the same definition (goal: ratio <= 1.2 each);
+// - Formula_FunctionAloneRatio: the same pairs at length 20, each case timed in a row of its own (no
+//   goal: what the pass costs apart from the memory the other cases take);
 // - Formula_VectorStateRatio: a scalar SSE loop right after a kernel call and a formula run against
 //   the same loop alone (goal: within 1.05: the kernels leave no dirty upper vector state);
 // - Formula_WindowLengthRatio: MA, SUM, STD, HHV and LLV at length 250 against length 5 (goal: the
@@ -613,14 +615,17 @@ void BM_Formula_FunctionRatio(benchmark::State& state) {
         formulas.back()->bars = bars.get();
         formulas.back()->run();
     }
-    PlainIndicators plain(kBars);
+    // Each loop writes series of its own, as each formula does: the memory both write to was last
+    // written a round of the other cases ago.
+    std::vector<PlainIndicators> plain;
+    for (size_t k = 0; k < cases.size(); ++k) plain.emplace_back(kBars);
     std::vector<std::vector<double>> formula(cases.size()), loop(cases.size());
     for (auto _ : state) {
         for (size_t k = 0; k < cases.size(); ++k) {
             formulas[k]->lastCount = -1;
             formula[k].push_back(microseconds([&] { formulas[k]->run(); }));
-            loop[k].push_back(microseconds([&] { cases[k].loop(plain, *bars); }));
-            benchmark::DoNotOptimize(plain.out[0][999]);
+            loop[k].push_back(microseconds([&] { cases[k].loop(plain[k], *bars); }));
+            benchmark::DoNotOptimize(plain[k].out[0][999]);
         }
     }
     for (size_t k = 0; k < cases.size(); ++k) {
@@ -630,6 +635,36 @@ void BM_Formula_FunctionRatio(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Formula_FunctionRatio)->Arg(5)->Arg(20)->Arg(250)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The same pairs at length 20, each case's iterations in a row before the next case's, so that a
+// formula and its loop find in the caches what they left there themselves, not what the other cases
+// left: what the pass itself costs against its loop, apart from the memory the rounds of the other
+// cases take.
+void BM_Formula_FunctionAloneRatio(benchmark::State& state) {
+    constexpr int32_t kBars = 100000;
+    constexpr int kRuns = 30;
+    auto bars = makeBars(kBars);
+    const std::vector<IndicatorCase> cases = indicatorCases(20);
+    PlainIndicators plain(kBars);
+    std::vector<std::vector<double>> formula(cases.size()), loop(cases.size());
+    for (auto _ : state) {
+        for (size_t k = 0; k < cases.size(); ++k) {
+            ZRFormula f("BENCH", cases[k].text.c_str(), "");
+            f.setType(1);
+            f.bars = bars.get();
+            f.run();
+            for (int r = 0; r < kRuns; ++r) {
+                f.lastCount = -1;
+                formula[k].push_back(microseconds([&] { f.run(); }));
+                loop[k].push_back(microseconds([&] { cases[k].loop(plain, *bars); }));
+                benchmark::DoNotOptimize(plain.out[0][999]);
+            }
+        }
+    }
+    for (size_t k = 0; k < cases.size(); ++k)
+        state.counters[std::string(cases[k].name) + "_ratio"] = median(formula[k]) / median(loop[k]);
+}
+BENCHMARK(BM_Formula_FunctionAloneRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 #if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx"))) void clearUpperVectorState() { _mm256_zeroupper(); }

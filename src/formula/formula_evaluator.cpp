@@ -5,9 +5,11 @@
 #include "db/zr_formula.h"
 #include "formula/builtins/builtin_catalogue.h"
 #include "formula/builtins/handler_protocol.h"
+#include "formula/bar_column_view.h"
 #include "formula/builtins/literal_series.h"
 #include "formula/formula_exception.h"
 #include "formula/formula_parser.h"
+#include "formula/formula_plan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,7 @@
 using tillerbay::ZRXYDataSeries;
 using zrformula::FormulaRunContext;
 using zrformula::SeriesPtr;
+using zrformula::numberOf;
 
 namespace {
 
@@ -83,53 +86,10 @@ ZRFormulaSymbol& fileRecord(ZRFormulaParser& parser, const std::string& name, co
     return *symbol;
 }
 
-// A bar field that operators and calls read in place: the series shows the bars' own column (keys
-// and values) instead of a copy of it. It is refreshed on every run, since the bars may have moved
-// their block since the last, and it never reaches an output record: handlers read their inputs only,
-// and a statement that is a bare field gets a series of its own. The arrays it was made with are put
-// back before the series goes, so it frees only what it owns.
-class BarFieldView final : public ZRXYDataSeries {
-public:
-    BarFieldView(const char* name, int32_t period)
-        : ZRXYDataSeries(name, period, 0), ownTimes_(times), ownValues_(values), ownCapacity_(capacity) {}
-    ~BarFieldView() override {
-        times = ownTimes_;
-        values = ownValues_;
-        capacity = ownCapacity_;
-    }
-    BarFieldView(const BarFieldView&) = delete;
-    BarFieldView& operator=(const BarFieldView&) = delete;
-
-    // Each column of the bars' block holds at least `capacity` slots, as this series' arrays would.
-    void show(const tillerbay::ZROHLCDataSerial& bars, const double* column) {
-        times = bars.times;
-        values = const_cast<double*>(column);
-        capacity = bars.capacity;
-        dataCount = bars.count();
-        period = bars.period;
-    }
-
-private:
-    int32_t* ownTimes_;
-    double* ownValues_;
-    int32_t ownCapacity_;
-};
-
 // A node read by an operator or a call within the run: its series serves that one reading, and
 // reaches no output record (a statement's whole expression and a drawing's arguments have the
 // statement as parent, and a drawing files copies of its arguments).
 bool readInRun(const ZRFormulaNode& node) { return node.parent && node.parent->category == kNodeExpression; }
-
-// A number or a parameter read by an operator stands for its value at every bar: a series of it
-// would only be filled and read once per run. Anything else is no literal (literal null).
-// A number node's value, read from its text on the first call.
-double numberOf(const ZRFormulaNode& number) {
-    if (!number.numberRead) {
-        number.number = std::strtod(number.text.c_str(), nullptr);
-        number.numberRead = true;
-    }
-    return number.number;
-}
 
 // A bar field read by an operator, when this run has already made its shared series (the call
 // showed it then): the series, read in place without taking a share of it; null otherwise.
@@ -143,14 +103,27 @@ const tillerbay::ZRXYDataSeries* fieldOfRun(ZRFormulaParser& parser, ZRFormulaNo
     return cache.node.result.get();
 }
 
-zrformula::OperatorOperand literalOperand(const ZRFormulaParser& parser, ZRFormulaNode* node) {
+// The value a parameter read as a literal has in this run, through `value`; false when it has none.
+bool parameterValue(const ZRFormulaNode& variable, double& value) {
+    const ZRFormulaSymbol* symbol = variable.plan.parameter;
+    if (!symbol || !symbol->valueSeries || symbol->valueSeries->count() < 1) return false;
+    value = symbol->valueSeries->values[0];
+    return true;
+}
+
+// A number or a parameter read by an operator stands for its value at every bar: a series of it
+// would only be filled and read once per run. Anything else is no literal (literal null).
+zrformula::OperatorOperand literalOperand(ZRFormulaNode* node) {
     if (!node || node->category != kNodeExpression) return {};
     if (node->kind == kExprConstant) return zrformula::OperatorOperand{nullptr, node, numberOf(*node)};
-    if (node->kind != kExprVariable) return {};
-    const ZRFormulaSymbol* symbol = parser.find(node->text);
-    if (symbol && symbol->kind == kSymParameter && symbol->valueSeries && symbol->valueSeries->count() >= 1)
-        return zrformula::OperatorOperand{nullptr, node, symbol->valueSeries->values[0]};
+    double value = 0;
+    if (node->kind == kExprVariable && parameterValue(*node, value)) return zrformula::OperatorOperand{nullptr, node, value};
     return {};
+}
+
+// A variable's symbol: the planned one, else (a name that had none when planned) looked up.
+ZRFormulaSymbol* symbolOf(const ZRFormulaParser& parser, const ZRFormulaNode& variable) {
+    return variable.plan.symbol ? variable.plan.symbol : parser.find(variable.text);
 }
 
 // A number's value: the one its kept literal series shows (the text never changes), else read
@@ -161,38 +134,21 @@ double literalValue(const ZRFormulaNode& number) {
     return numberOf(number);
 }
 
-// The identity of a call of a function that depends on its arguments alone, whose arguments are
-// bar fields and literals (numbers and parameters): two such calls give the same values. False for
-// any other call.
-bool callIdentity(const ZRFormulaParser& parser, const ZRFormulaNode& call, ZRFormulaParser::CallMemo& identity) {
-    using zrformula::BuiltinFamily;
-    switch (zrformula::builtinEntry(call.functionId).family) {
-    case BuiltinFamily::Window:
-    case BuiltinFamily::ForwardRef:
-    case BuiltinFamily::Recursive:
-    case BuiltinFamily::Math1:
-    case BuiltinFamily::MathN:
-    case BuiltinFamily::Std: break;
-    default: return false;
-    }
+// The identity of a call the plan found pure (a function of its arguments alone, whose arguments are
+// bar fields and literals): two such calls give the same values. False for any other call.
+bool callIdentity(const ZRFormulaNode& call, ZRFormulaParser::CallMemo& identity) {
+    if (!call.plan.pureCall) return false;
     identity.functionId = call.functionId;
     identity.count = 0;
     for (const ZRFormulaNode* a = call.children[0].get(); a; a = a->next.get()) {
-        if (identity.count == 3 || a->category != kNodeExpression) return false;
         int32_t tag = -1;
         double value = 0;
         if (a->kind == kExprConstant) {
             value = literalValue(*a);
         } else if (a->kind == kExprVariable) {
-            const ZRFormulaSymbol* symbol = parser.find(a->text);
-            if (!symbol || symbol->kind != kSymParameter || !symbol->valueSeries || symbol->valueSeries->count() < 1)
-                return false;
-            value = symbol->valueSeries->values[0];
-        } else if (a->kind == kExprCall && !a->children[0] &&
-                   zrformula::builtinEntry(a->functionId).family == BuiltinFamily::BarField) {
-            tag = a->functionId;
+            if (!parameterValue(*a, value)) return false;
         } else {
-            return false;
+            tag = a->functionId;
         }
         identity.tags[identity.count] = tag;
         std::memcpy(&identity.bits[identity.count], &value, sizeof value);
@@ -211,91 +167,16 @@ const ZRFormulaParser::CallMemo* findCall(const ZRFormulaParser& parser, const Z
     return nullptr;
 }
 
-// Whether the nodes from `node` on (operands, arguments and their chains, style words) read the
-// variable `name` only as an operator's operand; counts those reads.
-bool readByOperatorsOnly(const ZRFormulaNode* node, const std::string& name, int32_t& reads) {
-    for (; node; node = node->next.get()) {
-        if (node->category == kNodeExpression && node->kind == kExprVariable && node->text == name) {
-            const ZRFormulaNode* parent = node->parent;
-            if (!parent || parent->category != kNodeExpression || parent->kind != kExprBinary) return false;
-            ++reads;
-        }
-        for (const auto& child : node->children)
-            if (!readByOperatorsOnly(child.get(), name, reads)) return false;
-        if (!readByOperatorsOnly(node->style.get(), name, reads)) return false;
-    }
-    return true;
-}
-
-// The REF call an assignment is worked out as where operators read its variable, instead of
-// written as a series of its own: `V:=REF(F,k)` of a price field and a number k >= 0, where V is
-// assigned nowhere else, is no parameter, and is read only by operators of later statements. Each
-// read then copies the stretch of the field its tree runs over, in the tree. Null otherwise.
-ZRFormulaNode* readInPlaceAs(const ZRFormulaParser& parser, const ZRFormulaNode* program,
-                                   const ZRFormulaNode& statement) {
-    if (statement.category != kNodeStatement || statement.kind != kStmtAssign || !statement.children[0]) return nullptr;
-    ZRFormulaNode* call = statement.children[1].get();
-    if (!call || call->category != kNodeExpression || call->kind != kExprCall) return nullptr;
-    const zrformula::BuiltinEntry& entry = zrformula::builtinEntry(call->functionId);
-    if (entry.family != zrformula::BuiltinFamily::Window || entry.subCode != 4) return nullptr;
-    // The chain starts at the last argument: the offset, then the field.
-    const ZRFormulaNode* offset = call->children[0].get();
-    const ZRFormulaNode* field = offset ? offset->next.get() : nullptr;
-    if (!field || field->next || offset->category != kNodeExpression || offset->kind != kExprConstant) return nullptr;
-    const double k = numberOf(*offset);
-    if (!(k >= 0 && k < 2147483648.0)) return nullptr;
-    if (field->category != kNodeExpression || field->kind != kExprCall || field->children[0]) return nullptr;
-    const zrformula::BuiltinEntry& fieldEntry = zrformula::builtinEntry(field->functionId);
-    if (fieldEntry.family != zrformula::BuiltinFamily::BarField || fieldEntry.subCode < 0 || fieldEntry.subCode > 3)
-        return nullptr;
-    const std::string& name = statement.children[0]->text;
-    if (const ZRFormulaSymbol* symbol = parser.find(name); symbol && symbol->kind == kSymParameter) return nullptr;
-    int32_t reads = 0;
-    bool after = false;
-    for (const ZRFormulaNode* other = program; other; other = other->next.get()) {
-        if (other == &statement) {
-            after = true;
-            continue;
-        }
-        const bool names = other->category == kNodeStatement &&
-                           (other->kind == kStmtOutput || other->kind == kStmtAssign) && other->children[0];
-        if (names && other->children[0]->text == name) return nullptr;
-        const int32_t before = reads;
-        if (names) {
-            if (!readByOperatorsOnly(other->children[1].get(), name, reads) ||
-                !readByOperatorsOnly(other->style.get(), name, reads))
-                return nullptr;
-        } else if (other->category == kNodeStatement) {
-            for (const auto& child : other->children)
-                if (!readByOperatorsOnly(child.get(), name, reads)) return nullptr;
-            if (!readByOperatorsOnly(other->style.get(), name, reads)) return nullptr;
-        } else {
-            // A bare expression: its own node is the statement's output.
-            if (other->kind == kExprVariable && other->text == name) return nullptr;
-            for (const auto& child : other->children)
-                if (!readByOperatorsOnly(child.get(), name, reads)) return nullptr;
-            if (!readByOperatorsOnly(other->style.get(), name, reads)) return nullptr;
-        }
-        // A read before the assignment reads the last run's values.
-        if (!after && reads > before) return nullptr;
-    }
-    return reads > 0 ? call : nullptr;
-}
-
-// Files a variable worked out where it is read (see readInPlaceAs): its symbol keeps the REF call
+// Files a variable worked out where it is read (see the run plan): its symbol keeps the REF call
 // for this run's reads, and no series.
 // False, and nothing filed, for an assignment that is written as its own series. Out of line, so
 // that the statements' walk keeps its form.
 [[gnu::noinline]] bool fileReadInPlace(ZRFormulaParser& parser, const std::string& name, ZRFormulaNode& statement) {
-    if (!statement.readInPlaceKnown) {
-        statement.readInPlaceAs = readInPlaceAs(parser, parser.program(), statement);
-        statement.readInPlaceKnown = true;
-    }
-    if (!statement.readInPlaceAs) return false;
+    if (!statement.plan.readInPlaceAs) return false;
     ZRFormulaSymbol* symbol = parser.find(name);
     if (!symbol) symbol = parser.declare(name, kSymVariable, name);
     symbol->kind = kSymVariable;
-    symbol->readInPlaceAs = statement.readInPlaceAs;
+    symbol->readInPlaceAs = statement.plan.readInPlaceAs;
     symbol->filedRun = parser.runSerial;
     parser.readInPlaceRun = parser.runSerial;
     symbol->changedFrom = 0;
@@ -305,7 +186,7 @@ ZRFormulaNode* readInPlaceAs(const ZRFormulaParser& parser, const ZRFormulaNode*
 // The REF call a variable that an operator reads is worked out as in this run, else null.
 ZRFormulaNode* readInPlace(const ZRFormulaParser& parser, const ZRFormulaNode& variable) {
     if (variable.category != kNodeExpression || variable.kind != kExprVariable) return nullptr;
-    const ZRFormulaSymbol* symbol = parser.find(variable.text);
+    const ZRFormulaSymbol* symbol = symbolOf(parser, variable);
     return symbol && symbol->readInPlaceAs && symbol->filedRun == parser.runSerial ? symbol->readInPlaceAs : nullptr;
 }
 
@@ -330,35 +211,13 @@ const tillerbay::ZRXYDataSeries* referenceInTree(ZRFormulaParser& parser, const 
     return read.result.get();
 }
 
-// The tree of operators an element-wise call's pass joins: ABS of a tree, or MAX or MIN of a tree
-// and a number or parameter. The tree then runs with the call as its root, so that its values stay
-// in the cache instead of going to its series. Null for any other call.
-ZRFormulaNode* joinedArgument(const ZRFormulaParser& parser, const ZRFormulaNode& call) {
-    if (call.category != kNodeExpression || call.kind != kExprCall) return nullptr;
-    const zrformula::BuiltinEntry& entry = zrformula::builtinEntry(call.functionId);
-    // The chain starts at the last argument.
-    ZRFormulaNode* last = call.children[0].get();
-    if (!last) return nullptr;
-    ZRFormulaNode* first = nullptr;
-    if (entry.family == zrformula::BuiltinFamily::Math1 && entry.subCode == 1) {
-        if (last->next) return nullptr;
-        first = last;
-    } else if (entry.family == zrformula::BuiltinFamily::MathN && (entry.subCode == 1 || entry.subCode == 2)) {
-        first = last->next.get();
-        if (!first || first->next || !literalOperand(parser, last).literal) return nullptr;
-    } else {
-        return nullptr;
-    }
-    return first->category == kNodeExpression && first->kind == kExprBinary ? first : nullptr;
-}
-
 // A recursion's call that starts over on the next run, with the element-wise call its first
 // argument may be, whose values were left to be made beside it.
-[[gnu::noinline]] void dropRecursion(const ZRFormulaParser& parser, ZRFormulaNode& call) {
+[[gnu::noinline]] void dropRecursion(ZRFormulaNode& call) {
     call.recordedCount = -1;
     ZRFormulaNode* x = call.children[0].get();
     while (x && x->next) x = x->next.get();
-    if (x && joinedArgument(parser, *x)) x->recordedCount = -1;
+    if (x && x->plan.joined) x->recordedCount = -1;
 }
 
 // What the operators of one tree leave to its root: their passes, and the recursions of the calls
@@ -468,31 +327,11 @@ void TreeWork::drop() {
     // A run stopped before the recursions ran: their calls start over on the next run, and so do
     // the element-wise calls whose passes were left to run before them (see handOver).
     if (!ran_)
-        for (std::size_t k = recursionMark_; k < recursions.size(); ++k) dropRecursion(parser_, *recursions[k].node);
+        for (std::size_t k = recursionMark_; k < recursions.size(); ++k) dropRecursion(*recursions[k].node);
     recursions.resize(recursionMark_);
 }
 
-// Whether `call` is the first argument of an EMA or SMA of literal lengths that an operator reads,
-// over the bound bars: that call leaves its recursion to the operator's tree (see
-// FormulaRunContext::recursions), which may then run the passes of `call` and its tree too, before
-// the recursion.
-bool feedsWaitingRecursion(const ZRFormulaParser& parser, const ZRFormulaNode& call,
-                           const tillerbay::ZRXYDataSeries& result, const FormulaRunContext& context) {
-    const ZRFormulaNode* parent = call.parent;
-    if (!parent || parent->category != kNodeExpression || parent->kind != kExprCall) return false;
-    const ZRFormulaNode* reader = parent->parent;
-    if (!reader || reader->category != kNodeExpression || reader->kind != kExprBinary) return false;
-    const zrformula::BuiltinEntry& entry = zrformula::builtinEntry(parent->functionId);
-    if (entry.family != zrformula::BuiltinFamily::Recursive || (entry.subCode != 0 && entry.subCode != 1)) return false;
-    // The chain starts at the last argument: SMA(X,N,M) is M, N, X; EMA(X,N) is N, X.
-    const int32_t lengths = entry.subCode == 1 ? 2 : 1;
-    ZRFormulaNode* a = parent->children[0].get();
-    for (int32_t k = 0; k < lengths; ++k, a = a->next.get())
-        if (!a || !literalOperand(parser, a).literal) return false;
-    return a == &call && !call.next && context.bars && result.count() == context.bars->count();
-}
-
-// Runs an element-wise call whose pass joins the tree of its first argument (see joinedArgument),
+// Runs an element-wise call whose pass joins the tree of its first argument (see the run plan),
 // and the tree with it; the tree runs as a root of its own, before the call, when the call cannot
 // join it (MAX and MIN need their argument's first valid bar, which a tree whose recursions have not
 // run cannot give).
@@ -512,7 +351,9 @@ SeriesPtr joinArgumentTree(ZRFormulaParser& parser, TreeWork& work, ZRFormulaNod
         if (needsFirstValid) context.argumentFirstValid = work.firstValidOf(tree);
         result = zrformula::dispatchBuiltin(context, call, first, second, third);
         if (result && work.lastWrites(result->values)) {
-            if (feedsWaitingRecursion(parser, call, *result, context) && !work.leftRecursions()) work.handOver(call);
+            // A call that feeds an EMA or SMA waiting for the tree that reads it hands its tree over.
+            const bool feeds = call.plan.feedsRecursion && context.bars && result->count() == context.bars->count();
+            if (feeds && !work.leftRecursions()) work.handOver(call);
             else work.run(call);
             return result;
         }
@@ -528,7 +369,7 @@ SeriesPtr joinArgumentTree(ZRFormulaParser& parser, TreeWork& work, ZRFormulaNod
     return result;
 }
 
-// A call whose pass joins the tree of its first argument (see joinedArgument): the arguments, the
+// A call whose pass joins the tree of its first argument (see the run plan): the arguments, the
 // call and the tree; out of line, so that the evaluator's walk keeps its form.
 [[gnu::noinline]] SeriesPtr joinedCall(ZRFormula& formula, ZRFormulaParser& parser, ZRFormulaNode& call,
                                        ZRFormulaNode& tree) {
@@ -549,15 +390,6 @@ SeriesPtr joinArgumentTree(ZRFormulaParser& parser, TreeWork& work, ZRFormulaNod
     return result;
 }
 
-// Whether a tree of operators has `node` as its root: its parent is no operator, and no call whose
-// pass joins the tree.
-[[gnu::noinline]] bool treeRoot(const ZRFormulaParser& parser, const ZRFormulaNode& node) {
-    const ZRFormulaNode* parent = node.parent;
-    if (!parent) return true;
-    if (parent->category == kNodeExpression && parent->kind == kExprBinary) return false;
-    return joinedArgument(parser, *parent) != &node;
-}
-
 // A variable an operator reads that is worked out where it is read (its copy pass joins the tree);
 // null for any other.
 [[gnu::noinline]] const tillerbay::ZRXYDataSeries* variableInPlace(ZRFormula& formula, ZRFormulaParser& parser,
@@ -573,6 +405,7 @@ SeriesPtr joinArgumentTree(ZRFormulaParser& parser, TreeWork& work, ZRFormulaNod
 }  // namespace
 
 void ZRFormula::executeProgram(ZRFormulaNode* first) {
+    if (!parser_->planned) zrformula::planProgram(*parser_, first);
     ++parser_->runSerial;
     parser_->callMemos.clear();
     parser_->sharedKeys.refresh(bars, start);
@@ -662,7 +495,7 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         ZRFormulaNode* const* spine = longSpine.empty() ? shortSpine : longSpine.data();
         // A literal operand (a number or a parameter) is read by its value.
         auto operand = [this](ZRFormulaNode* child, SeriesPtr& series) {
-            zrformula::OperatorOperand read = literalOperand(*parser_, child);
+            zrformula::OperatorOperand read = literalOperand(child);
             if (!read.literal && child) read.series = fieldOfRun(*parser_, *child);
             if (!read.literal && !read.series && child && child->kind == kExprVariable &&
                 parser_->readInPlaceRun == parser_->runSerial)
@@ -678,9 +511,7 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         // node of the tree has its result series; nothing in the tree reads an operator's values
         // before then (a call's arguments are trees of their own).
         // A tree that an element-wise call's pass joins has that call as its root.
-        const ZRFormulaNode* parent = node->parent;
-        const bool root = !(parent && parent->category == kNodeExpression &&
-                            (parent->kind == kExprBinary || (parent->kind == kExprCall && !treeRoot(*parser_, *node))));
+        const bool root = node->plan.treeRoot;
         TreeWork work(*parser_, root);
         SeriesPtr left, right;
         zrformula::OperatorOperand leftOperand = operand(leftmost, left);
@@ -709,7 +540,7 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         return result;
     }
     case kExprVariable: {
-        const ZRFormulaSymbol* symbol = parser_->find(node->text);
+        const ZRFormulaSymbol* symbol = symbolOf(*parser_, *node);
         SeriesPtr result;
         if (symbol && symbol->kind == kSymParameter && symbol->valueSeries && symbol->valueSeries->count() >= 1) {
             const double value = symbol->valueSeries->values[0];
@@ -727,7 +558,7 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
     }
     case kExprCall: {
         ZRFormulaParser::CallMemo identity;
-        const bool pure = callIdentity(*parser_, *node, identity);
+        const bool pure = callIdentity(*node, identity);
         if (pure && readInRun(*node)) {
             // The same call made earlier in this run: its result, read in place.
             if (const ZRFormulaParser::CallMemo* earlier = findCall(*parser_, identity)) {
@@ -769,7 +600,7 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
 
 SeriesPtr ZRFormula::callBuiltin(ZRFormulaNode* call) {
     // A call whose pass joins the tree of its first argument runs that tree, as its root.
-    if (ZRFormulaNode* joined = joinedArgument(*parser_, *call)) return joinedCall(*this, *parser_, *call, *joined);
+    if (ZRFormulaNode* joined = call->plan.joined) return joinedCall(*this, *parser_, *call, *joined);
     // The chain starts at the last argument; arguments are evaluated from the last to the first.
     SeriesPtr chain[4];
     int32_t given = 0;
@@ -801,17 +632,17 @@ SeriesPtr ZRFormula::priceSeries(ZRFormulaNode* call, int32_t field) {
         return cache->node.result;
     }
     const int32_t n = bars->count();
-    const double* column = field == 0   ? bars->opens
-                           : field == 1 ? bars->highs
-                           : field == 2 ? bars->lows
-                           : field == 3 ? bars->closes
-                                        : nullptr;
+    double* column = field == 0   ? bars->opens
+                     : field == 1 ? bars->highs
+                     : field == 2 ? bars->lows
+                     : field == 3 ? bars->closes
+                                  : nullptr;
     if (cache && column) {
         // The shared series reads the bars in place; what may have changed since the last run are
         // the bars from the run's start on, as for a copy.
         ZRFormulaNode& shared = cache->node;
-        if (!shared.result) shared.result = std::make_shared<BarFieldView>(kNames[field], bars->period);
-        static_cast<BarFieldView&>(*shared.result).show(*bars, column);
+        if (!shared.result) shared.result = std::make_shared<zrformula::BarColumnView>(kNames[field], bars->period);
+        static_cast<zrformula::BarColumnView&>(*shared.result).show(*bars, column);
         const int32_t r = shared.recordedCount;
         shared.changedFrom = start >= 0 && r >= 0 && start <= r && r <= n ? start : 0;
         zrformula::finishResult(shared, n, bars->times);

@@ -83,10 +83,25 @@ struct ZRFormulaNode {
     // On the root of a tree of operators: its last run was fused, so the inner operators' series
     // do not hold their values.
     bool fusedTree = false;
-    // On an assignment statement: whether it was looked at for being worked out where it is read,
-    // and the REF call it is then worked out as (see the evaluator), null when it is written.
-    bool readInPlaceKnown = false;
-    ZRFormulaNode* readInPlaceAs = nullptr;
+    // What the run plan (formula_plan.h) worked out for this node before the first run of its program.
+    struct Plan {
+        // A variable's symbol; null where the name had none when planned (the run looks it up).
+        ZRFormulaSymbol* symbol = nullptr;
+        // A parameter read as a literal (its one value at every bar), the same symbol.
+        ZRFormulaSymbol* parameter = nullptr;
+        // A call whose pass joins the tree of operators of its first argument: that tree's root.
+        ZRFormulaNode* joined = nullptr;
+        // A call that is the first argument of an EMA or SMA of literal lengths an operator reads:
+        // the recursion waits for the operator's tree, which may run this call's tree before it.
+        bool feedsRecursion = false;
+        // An assignment worked out where operators read it: its REF call; null when it is written.
+        ZRFormulaNode* readInPlaceAs = nullptr;
+        // An operator: the root of its tree, which runs the tree's passes.
+        bool treeRoot = false;
+        // A call of a function of its arguments alone whose arguments are bar fields, numbers and
+        // parameters: the same call again in a run reads the first one's values.
+        bool pureCall = false;
+    } plan;
     // A number's value, read from its text once (the text never changes).
     // A statement's symbol as its last run filed it, good while the parser's symbol generation is
     // filedGeneration.

@@ -61,6 +61,7 @@ ZRFormulaParser::~ZRFormulaParser() = default;
 
 void ZRFormulaParser::clearSymbols() {
     ++symbolGeneration_;
+    planned = false;
     symbolIndex_.clear();
     symbols_.clear();
 }
@@ -136,6 +137,7 @@ ZRFormulaNode* ZRFormulaParser::parseProgram() {
     lexer_ = std::make_unique<ZRFormulaLexer>(source_.c_str());
     pushed_.clear();
     program_.reset();
+    planned = false;
     nesting_ = 0;
     ZRFormulaNode* tail = nullptr;
     for (;;) {

@@ -69,7 +69,10 @@ public:
     // Changes whenever symbols are cleared, so that a symbol pointer kept with it can be trusted
     // while it is the same.
     uint64_t symbolGeneration() const { return symbolGeneration_; }
-    void clearProgram() { program_.reset(); }
+    void clearProgram() {
+        program_.reset();
+        planned = false;
+    }
     void clear();
 
     // The text in stored form; the lexer's error text instead when the text does not lex.
@@ -88,6 +91,9 @@ public:
     };
     FieldCache fieldCache[5];
     uint64_t runSerial = 0;
+    // Whether the program and its symbols as they are have their run plan (formula_plan.h); cleared
+    // when either is made anew.
+    bool planned = false;
     // The calls of this run that read only bar fields and literals, by function and arguments, with
     // their results: the same call again within an expression reads the first one's result (kept
     // from run to run without its entries, so that a run allocates nothing).

@@ -134,6 +134,35 @@ TEST(FormulaSlidingWindows, ContinuedRunsGiveTheFullRunsBits) {
     }
 }
 
+// Ticks in a row on the last bar (a close that changes, goes NaN and comes back, repeats the bar
+// before), each run after them, and the new bars between them give a full run's bits: the runs go
+// on from the windows' position kept after the bar before the last.
+TEST(FormulaSlidingWindows, TicksInARowOnTheLastBarGiveTheFullRunsBits) {
+    auto all = wanderingBars(160, 7);
+    for (int32_t w : {1, 2, 5, 20}) {
+        const std::string n = std::to_string(w);
+        const std::string text = "A:MA(C," + n + "); B:SUM(C," + n + "); D:STD(C," + n + "); J:AVG(C," + n + ");";
+        auto bars = std::make_unique<ZROHLCDataSerial>("rb2605", 1, 30);
+        for (int32_t i = 0; i < 30; ++i)
+            bars->setBar(i, all->times[i], all->opens[i], all->highs[i], all->lows[i], all->closes[i], 100);
+        auto f = makeFormula(text);
+        f->bars = bars.get();
+        ASSERT_TRUE(f->run()) << text;
+        for (int32_t i = 30; i < 160; ++i) {
+            bars->reserve(i + 1);
+            bars->setBar(i, all->times[i], all->opens[i], all->highs[i], all->lows[i], all->closes[i], 100);
+            ASSERT_TRUE(f->run()) << text;
+            const double close = all->closes[i];
+            for (double tick : {close + 0.5, kNaN, close - 0.25, bars->closes[i - 1], close}) {
+                retouchLast(*bars, tick);
+                ASSERT_TRUE(f->run()) << text;
+                expectEqualsFreshRun(*f, *bars, text + " bar " + std::to_string(i));
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

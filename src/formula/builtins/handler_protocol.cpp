@@ -191,7 +191,7 @@ SeriesPtr constantSeries(const FormulaRunContext& context, ZRFormulaNode& node, 
 SeriesPtr literalArgument(const FormulaRunContext& context, ZRFormulaNode& node, double value) {
     const tillerbay::ZROHLCDataSerial* bars = context.bars;
     if (!bars) return nullptr;
-    auto* literal = dynamic_cast<LiteralSeries*>(node.result.get());
+    LiteralSeries* literal = asLiteral(node.result.get());
     if (!literal) {
         auto made = std::make_shared<LiteralSeries>(bars->period);
         literal = made.get();

@@ -10,6 +10,7 @@
 #include "chart/engine/series/zr_xy_data_series.h"
 
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 namespace zrformula {
@@ -35,9 +36,14 @@ private:
     bool shown_ = false;
 };
 
-// The literal behind a series, or null when it is no LiteralSeries.
+// The literal behind a series, or null when it is no LiteralSeries. The class is final, so its type
+// alone says so, which is cheaper to ask than a cast (it is asked of every literal argument in every
+// run, incremental ones too).
 inline const LiteralSeries* asLiteral(const tillerbay::ZRXYDataSeries& series) {
-    return dynamic_cast<const LiteralSeries*>(&series);
+    return typeid(series) == typeid(LiteralSeries) ? static_cast<const LiteralSeries*>(&series) : nullptr;
+}
+inline LiteralSeries* asLiteral(tillerbay::ZRXYDataSeries* series) {
+    return series && typeid(*series) == typeid(LiteralSeries) ? static_cast<LiteralSeries*>(series) : nullptr;
 }
 
 }  // namespace zrformula

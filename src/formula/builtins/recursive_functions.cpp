@@ -97,9 +97,11 @@ SeriesPtr recursiveFunction(const FormulaRunContext& context, ZRFormulaNode& nod
                     double sum = 0.0;
                     for (int32_t k = i - length + 1; k <= i; ++k) sum += in[k];
                     out[i] = sum;
-                });
+                },
+                &keptWindow<SlidingSum>(node, in, run.incremental));
             break;
         }
+        forgetKeptPosition(node);
         for (int32_t i = from; i < n; ++i) {
             const int32_t w = truncatedAt(*b, i);
             if (w < 0) {

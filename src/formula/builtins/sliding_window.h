@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace zrformula {
@@ -106,6 +108,14 @@ public:
     }
     double sum() const { return sum_; }
     double value() const { return sum_; }
+    // Goes on over `x` from a state kept from an earlier run over the same values up to its bar:
+    // the sum ahead, which may have read later bars, is taken again.
+    void resume(const double* x) {
+        x_ = x;
+        aheadLo_ = 0;
+        aheadHi_ = -1;
+        aheadTaken_ = true;
+    }
 
 private:
     double sumOf(int32_t lo, int32_t hi) const {
@@ -195,6 +205,13 @@ public:
         return lastChange_ <= lo_ && bad_ == 0 ? 0.0 : std::sqrt(squares_ * inverse_);
     }
     double value() const { return populationDeviation(); }
+    // Goes on over `x` from a state kept from an earlier run over the same values up to its bar:
+    // the moments ahead, which may have read later bars, are taken again.
+    void resume(const double* x) {
+        x_ = x;
+        aheadLo_ = 0;
+        aheadHi_ = -1;
+    }
 
 private:
     // The bars from .. end-1 (at most w of them, so that every window holds bar `from`) slid without
@@ -277,10 +294,46 @@ private:
 // only on the data, never on where a run began: a run continued from any bar gives the bits of a full
 // run. `at` gives false where the length changed since the bar's anchor (the caller rescans that
 // window).
+// A chain's position kept on a call's node from one run to the next: the state as it stood after
+// one bar (the last but one of the run that kept it), from which the next run, when it continues at
+// the bar after, slides on instead of positioning itself from the anchor afresh. The anchors lie
+// at fixed bars, so the values are the same either way.
+struct KeptPosition : FuncState {
+    int32_t bar = -2;  // the bar the state stands after; -2 for none
+    int32_t w = 0;
+    int32_t base = 0;
+    int32_t nextAnchor = 0;
+};
+
+template <class State>
+struct KeptWindow final : KeptPosition {
+    explicit KeptWindow(const double* x) : state(x) {}
+    State state;
+};
+
+// Forgets the position kept on the node, for a run that goes another way (a length that changes
+// over its bars): what it computes is not the chain's, and the next run cannot go on from before it.
+inline void forgetKeptPosition(ZRFormulaNode& node) {
+    if (auto* kept = dynamic_cast<KeptPosition*>(node.state.get())) kept->bar = -2;
+}
+
+// The node's kept position, made on its first run; none kept from the last run unless this one
+// continues it.
+template <class State>
+KeptWindow<State>& keptWindow(ZRFormulaNode& node, const double* x, bool continues) {
+    if (!node.state || typeid(*node.state) != typeid(KeptWindow<State>)) {
+        node.state = std::make_unique<KeptWindow<State>>(x);
+        continues = false;
+    }
+    auto& kept = static_cast<KeptWindow<State>&>(*node.state);
+    if (!continues) kept.bar = -2;
+    return kept;
+}
+
 template <class State>
 class WindowChain {
 public:
-    WindowChain(const double* x, const tillerbay::ZRXYDataSeries& len) : state_(x), len_(len) {}
+    WindowChain(const double* x, const tillerbay::ZRXYDataSeries& len) : x_(x), state_(x), len_(len) {}
 
     // Positions the state on the window of bar i >= base, of length w > 0.
     bool at(int32_t i, int32_t w, int32_t base) {
@@ -305,7 +358,24 @@ public:
     // The windows of bars from .. n-1 (from >= base), all of length w > 0: emit(i, value) for each,
     // or rescan(i) where the length before `from` differs since the bar's anchor.
     template <class Emit, class Rescan>
-    void each(int32_t from, int32_t n, int32_t w, int32_t base, Emit emit, Rescan rescan) {
+    // With `kept`, the chain goes on from the position kept there when it stands at bar from - 1, and
+    // keeps its position after bar n - 2 there for the next run.
+    void each(int32_t from, int32_t n, int32_t w, int32_t base, Emit emit, Rescan rescan,
+              KeptWindow<State>* kept = nullptr) {
+        int32_t keep = -3;
+        if (kept) {
+            const bool resumes = kept->bar == from - 1 && kept->w == w && kept->base == base && from > base;
+            if (resumes) {
+                state_ = kept->state;
+                state_.resume(x_);
+                w_ = w;
+                bar_ = from - 1;
+                nextAnchor_ = kept->nextAnchor;
+            }
+            // A run over the last bar again (a tick) keeps the position it started from.
+            keep = n - 2;
+            if (!resumes || keep != kept->bar) kept->bar = -2;
+        }
         for (int32_t i = from; i < n;) {
             if (w == w_ && bar_ == i - 1 && i == nextAnchor_) {
                 // The common case, taken here so that the anchor's sums join the slide's loop.
@@ -320,7 +390,18 @@ public:
             // Up to the next anchor the state only slides.
             const int32_t stop = std::min(n, nextAnchor_);
             if (stop < n) state_.prepare(stop - w + 1, stop);
-            state_.run(i + 1, stop, w, emit);
+            if (keep >= i && keep < stop) {
+                // Up to the bar kept for the next run, then on.
+                state_.run(i + 1, keep + 1, w, emit);
+                kept->state = state_;
+                kept->bar = keep;
+                kept->w = w;
+                kept->base = base;
+                kept->nextAnchor = nextAnchor_;
+                state_.run(keep + 1, stop, w, emit);
+            } else {
+                state_.run(i + 1, stop, w, emit);
+            }
             i = std::max(i + 1, stop);
             bar_ = i - 1;
         }
@@ -345,6 +426,7 @@ private:
         nextAnchor_ = anchorBar + anchorSpan(w);
     }
 
+    const double* x_;
     State state_;
     const tillerbay::ZRXYDataSeries& len_;
     int32_t w_ = 0;

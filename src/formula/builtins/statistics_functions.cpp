@@ -48,10 +48,12 @@ SeriesPtr standardDeviation(const FormulaRunContext& context, ZRFormulaNode& nod
         windows.each(
             std::max(from, base), n, length, length,
             [out](int32_t i, double deviation) { out[i] = deviation; },
-            [&](int32_t i) { out[i] = windowDeviation(xv, i - length + 1, i); });
+            [&](int32_t i) { out[i] = windowDeviation(xv, i - length + 1, i); },
+            &keptWindow<SlidingDeviation>(node, xv, run.incremental));
         finishRun(node, n, f, bars->times);
         return node.result;
     }
+    forgetKeptPosition(node);
     for (int32_t i = from; i < n; ++i) {
         const int32_t w = truncatedAt(*len, i);
         if (w < 0) {

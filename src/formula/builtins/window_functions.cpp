@@ -49,8 +49,8 @@ void slidingExtreme(const double* in, double* out, int32_t f, int32_t from, int3
 }
 
 // REF of one offset over the bars from..n-1: the bars that read a bar of the input are a copy of a
-// stretch of it, the others NaN. A function of its own, so that the loops beside it keep their form.
-[[gnu::noinline]] void shiftedCopy(const double* in, double* out, int32_t f, int32_t from, int32_t n, int64_t offset) {
+// stretch of it, the others NaN.
+void shiftedCopy(const double* in, double* out, int32_t f, int32_t from, int32_t n, int64_t offset) {
     const int64_t lo = std::clamp<int64_t>(int64_t{f} + offset, from, n);
     const int64_t hi = std::clamp<int64_t>(int64_t{n} + offset, lo, n);
     std::fill(out + from, out + lo, kNaN);
@@ -114,6 +114,7 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
     }
     WindowChain<SlidingSum> sums(in, *len);
     if ((subCode == 0 || subCode == 1) && constantLength(*len, from, n, w) && w > 0) {
+        KeptWindow<SlidingSum>& kept = keptWindow<SlidingSum>(node, in, run.incremental);
         // Bars whose window reaches before f: MA takes the bar's own value, the plain average none.
         const int32_t base = static_cast<int32_t>(std::min<int64_t>(n, int64_t{f} + w - 1));
         for (int32_t i = from; i < base; ++i) out[i] = subCode == 0 ? in[i] : kNaN;
@@ -125,13 +126,14 @@ SeriesPtr windowFunction(const FormulaRunContext& context, ZRFormulaNode& node, 
             };
             sums.each(
                 std::max(from, base), n, w, base, [out, average](int32_t i, double sum) { out[i] = average(sum); },
-                [&](int32_t i) { out[i] = average(windowSum(in, i - w + 1, i)); });
+                [&](int32_t i) { out[i] = average(windowSum(in, i - w + 1, i)); }, &kept);
         };
         if (subCode == 1) averages(std::true_type{});
         else averages(std::false_type{});
         finishRun(node, n, f, x->times);
         return node.result;
     }
+    forgetKeptPosition(node);
     // One loop per function, so that the per-bar work carries no dispatch.
     switch (subCode) {
     case 0:  // MA
