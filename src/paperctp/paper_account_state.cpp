@@ -141,8 +141,9 @@ void CPaperTraderApi::loadAccountState(bool booksHeld) {
     } else if (accountRead) {
       writeNewAccount = true;  // a new investor: keep the initial funds and create the row
     }
+    // Written from the funds under their lock: a tick's marks change them meanwhile.
+    if (writeNewAccount) writeTradingAccount();
   }
-  if (writeNewAccount) writeTradingAccount();
 
   std::unique_lock<std::mutex> g(ordersMutex_, std::defer_lock);
   if (!booksHeld) g.lock();

@@ -110,6 +110,9 @@ class AppStartupTest : public ::testing::Test {
 };
 
 TEST_F(AppStartupTest, StartsInOrderAndShutsDownInStagesTwiceInOneProcess) {
+  // A thread made and joined first: the thread sanitizer starts a thread of its own with the
+  // process's first one, which then belongs to the baseline.
+  std::thread([] {}).join();
   const int threadsBefore = static_cast<int>(programThreadNames().size());
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));

@@ -50,10 +50,14 @@ struct DispatcherTest : ::testing::Test {
   }
   void TearDown() override { d->stop(); }
 
-  // Posts and waits until the dispatcher thread has applied everything posted so far.
-  void post(const MdControlCommand& c) {
+  // Posts and waits until the dispatcher thread has applied the command (and everything posted
+  // before it): what it changed is the test's to read from then on.
+  void post(MdControlCommand c) {
+    auto applied = std::make_shared<std::atomic<uint8_t>>(0);
+    c.applied = applied;
     d->post(c);
-    settle();
+    d->wake();
+    ASSERT_TRUE(pollFor([&] { return applied->load(std::memory_order_acquire) != 0; })) << "the command is applied";
   }
   void settle() {
     d->wake();

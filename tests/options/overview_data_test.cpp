@@ -283,16 +283,23 @@ TEST_F(OptionChainData, OptionChainUnsafeCodesWriteNothing) {
     EXPECT_EQ(data->chain(), nullptr);
     // An option whose code would climb out of the cache folders is neither loaded nor fetched.
     addOption(0, "rb2504C../../ks_escaped", 3, "rb2504", 1, 3800, kExpiry, 10, 1);
+    // The fetch runs on the snapshot thread.
+    std::mutex requestedMutex;
     std::vector<std::string> requested;
     fetch = [&](const std::vector<std::string>& codes, std::vector<MarketSnapshotRecord>&) {
+        std::lock_guard<std::mutex> lock(requestedMutex);
         requested = codes;
         return false;
+    };
+    const auto requestedNow = [&] {
+        std::lock_guard<std::mutex> lock(requestedMutex);
+        return requested;
     };
     ZRContract p("rb_o", tillerbay::kContractFutureOption);
     ASSERT_TRUE(data->setProduct(p));
     data->selectExpiry(0);
-    ASSERT_TRUE(ui::testing::PumpUntil([&] { return loaded() && !requested.empty(); }));
-    for (const std::string& code : requested) EXPECT_TRUE(isSafeContractCode(code)) << code;
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return loaded() && !requestedNow().empty(); }));
+    for (const std::string& code : requestedNow()) EXPECT_TRUE(isSafeContractCode(code)) << code;
     EXPECT_EQ(data->chain()->seriesByCode.count("rb2504C../../ks_escaped"), 0u);
     // Only the last-download file was written under the root.
     data->close();

@@ -1,9 +1,11 @@
 // The paper CTP driven through the CTP trader interface as the broker layer drives it: log in,
 // orders that rest, fill at entry and on later ticks, cancels, refusals, queries, and a restart.
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "paperctp/paper_config.h"
 #include "paperctp/paper_process_state.h"
@@ -755,3 +757,41 @@ TEST_F(PaperTraderRoad, RealTimeMarksReachTheStoreInBatches) {
   ASSERT_EQ(pos.size(), 1u);
   EXPECT_NEAR(pos[0].position.PositionProfit, (3200 - 3001) * 10.0, 1e-6);
 }
+
+namespace {
+
+// A new investor logs in while the replay marks every live trader on each tick: the funds row its
+// login creates is written from the funds under the lock the marks take.
+TEST_F(PaperTraderRoad, SharedDataANewInvestorsFundsAreWrittenWhileTicksMarkTheTraders) {
+  tick(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100));
+  std::atomic<bool> stop{false};
+  std::thread replay([&] {
+    for (int i = 0; !stop.load(); ++i) deliverTickToTraders(makeTick("rb2410", 3500 + i % 3, 3499, 10, 3501, 5, 100 + i));
+  });
+  RecordingSpi second;
+  second.user = "PAPER02";
+  CThostFtdcTraderApi* other = createPaperTraderApi("data/ctpflow/9999_PAPER02_trader");
+  second.api = other;
+  other->RegisterSpi(&second);
+  other->Init();
+  second.waitFor([&] { return second.count("FrontConnected") == 1; });
+  CThostFtdcReqAuthenticateField auth{};
+  std::strcpy(auth.BrokerID, "9999");
+  std::strcpy(auth.UserID, "PAPER02");
+  EXPECT_EQ(other->ReqAuthenticate(&auth, 1), 0);
+  second.waitFor([&] { return second.count("UserLogin") == 1; });
+  stop = true;
+  replay.join();
+  CThostFtdcQryTradingAccountField q{};
+  std::strcpy(q.BrokerID, "9999");
+  std::strcpy(q.InvestorID, "PAPER02");
+  EXPECT_EQ(other->ReqQryTradingAccount(&q, 3), 0);
+  second.waitFor([&] { return second.count("QryAccount") == 1; });
+  const auto accounts = second.of(second.take(), "QryAccount");
+  ASSERT_EQ(accounts.size(), 1u);
+  EXPECT_DOUBLE_EQ(accounts[0].account.Available, 1000000.0);
+  other->RegisterSpi(nullptr);
+  other->Release();
+}
+
+}  // namespace

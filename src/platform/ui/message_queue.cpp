@@ -9,6 +9,7 @@
 #include <QtCore/QTimer>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -29,11 +30,44 @@ namespace {
 
 const QEvent::Type kPostedType = static_cast<QEvent::Type>(QEvent::User + 0x4B);
 const QEvent::Type kWakeType = static_cast<QEvent::Type>(QEvent::User + 0x4C);
+const QEvent::Type kCallType = static_cast<QEvent::Type>(QEvent::User + 0x4D);
 
 class PostedEvent : public QEvent {
 public:
     explicit PostedEvent(const MSG& m) : QEvent(kPostedType), msg(m) {}
     MSG msg;
+};
+
+// A function run where the event is handled on the UI thread. A caller that waits for it gives a
+// flag and a condition under its lock (a lock the thread sanitizer sees): set when the function
+// returned, or when the event is dropped unrun (the queue torn down), so the wait always ends.
+struct CallAnswer {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool answered = false;
+};
+
+class CallEvent : public QEvent {
+public:
+    CallEvent(std::function<void()> f, CallAnswer* a) : QEvent(kCallType), fn(std::move(f)), answer(a) {}
+    ~CallEvent() override { signalAnswer(); }
+    void run() {
+        if (fn) fn();
+        fn = nullptr;
+        signalAnswer();
+    }
+
+private:
+    // Notified under the lock: the waiter may return and destroy the answer as soon as it is free.
+    void signalAnswer() {
+        if (answer == nullptr) return;
+        std::lock_guard lock(answer->mutex);
+        answer->answered = true;
+        answer->done.notify_all();
+        answer = nullptr;
+    }
+    std::function<void()> fn;
+    CallAnswer* answer;
 };
 
 std::mutex g_releaserMutex;
@@ -52,7 +86,11 @@ void releasePayload(const MSG& m) {
 class Dispatcher : public QObject {
 public:
     bool event(QEvent* e) override {
-        if (e->type() == kPostedType || e->type() == kWakeType) acquireWherePostedRuns();
+        if (e->type() == kPostedType || e->type() == kWakeType || e->type() == kCallType) acquireWherePostedRuns();
+        if (e->type() == kCallType) {
+            static_cast<CallEvent*>(e)->run();
+            return true;
+        }
         if (e->type() == kPostedType) {
             MSG m = static_cast<PostedEvent*>(e)->msg;
             if (m.hwnd && !lookup(m.hwnd)) {
@@ -77,11 +115,15 @@ int g_modalDepth = 0;
 thread_local std::deque<MSG> t_current;
 std::function<bool(MSG&)> g_appHook;
 
+// Every post builds its event whole before the release: what the event carries is written before
+// the handler that reads it acquires.
+void post(Dispatcher* d, QEvent* e) {
+    releaseBeforePost();
+    QCoreApplication::postEvent(d, e);
+}
+
 void wake() {
-    if (Dispatcher* d = g_dispatcher.load()) {
-        releaseBeforePost();
-        QCoreApplication::postEvent(d, new QEvent(kWakeType));
-    }
+    if (Dispatcher* d = g_dispatcher.load()) post(d, new QEvent(kWakeType));
 }
 
 }  // namespace
@@ -99,16 +141,14 @@ void runOnUiThread(std::function<void()> fn) {
         fn();
         return;
     }
-    if (Dispatcher* d = g_dispatcher.load()) {
-        releaseBeforePost();
-        QMetaObject::invokeMethod(
-            d,
-            [fn = std::move(fn)] {
-                acquireWherePostedRuns();
-                fn();
-            },
-            Qt::QueuedConnection);
-    }
+    queueOnUiThread(std::move(fn));
+}
+
+bool queueOnUiThread(std::function<void()> fn) {
+    Dispatcher* d = g_dispatcher.load();
+    if (!d) return false;
+    post(d, new CallEvent(std::move(fn), nullptr));
+    return true;
 }
 
 long long uiThreadId() { return g_uiThread.load(); }
@@ -179,8 +219,7 @@ bool PostMessage(HWND h, UINT m, WPARAM w, LPARAM l) {
     msg.message = m;
     msg.wParam = w;
     msg.lParam = l;
-    releaseBeforePost();
-    QCoreApplication::postEvent(d, new PostedEvent(msg));
+    post(d, new PostedEvent(msg));
     return true;
 }
 
@@ -192,16 +231,14 @@ LRESULT SendMessage(HWND h, UINT m, WPARAM w, LPARAM l) {
     Dispatcher* d = g_dispatcher.load();
     if (!d || !isLive(h)) return 0;
     LRESULT result = 0;
-    releaseBeforePost();
-    QMetaObject::invokeMethod(
-        d,
-        [&] {
-            acquireWherePostedRuns();
-            if (WindowRecord* rec = lookup(h)) result = callWindowProc(*rec, m, w, l);
-            releaseWhenAnswered();
-        },
-        Qt::BlockingQueuedConnection);
-    acquireTheAnswer();
+    CallAnswer answer;
+    post(d, new CallEvent(
+                [&] {
+                    if (WindowRecord* rec = lookup(h)) result = callWindowProc(*rec, m, w, l);
+                },
+                &answer));
+    std::unique_lock lock(answer.mutex);
+    answer.done.wait(lock, [&] { return answer.answered; });
     return result;
 }
 

@@ -4,7 +4,6 @@
 #include <memory>
 #include <mutex>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QAudioDevice>
@@ -13,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include "platform/ui/thread_handoff.h"
+#include "platform/ui/queue_start.h"
 
 namespace platform::ui {
 
@@ -61,17 +60,10 @@ bool PlayWaveSound(int soundId, std::span<const uint8_t> wave) {
         std::lock_guard<std::mutex> lock(playedMutex());
         played().push_back(soundId);
     }
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) return true;
-    detail::releaseBeforePost();
-    QMetaObject::invokeMethod(
-        app,
-        [soundId, wave] {
-            detail::acquireWherePostedRuns();
-            static Player* player = new Player;  // lives as long as the process
-            player->play(soundId, wave);
-        },
-        Qt::QueuedConnection);
+    detail::queueOnUiThread([soundId, wave] {
+        static Player* player = new Player;  // lives as long as the process
+        player->play(soundId, wave);
+    });
     return true;
 }
 

@@ -2,9 +2,9 @@
 // The toolkit's cross-thread hand-offs as the thread sanitizer sees them. The toolkit is not built
 // for the sanitizer, so the lock its event queue takes between a post on one thread and the run on
 // the UI thread is invisible to it: what the poster wrote before the post would look unordered with
-// what the posted work reads. A post releases on one sync object, the posted work acquires it where
-// it runs (and a blocking call's work releases a second one that the waiting caller acquires), as
-// the toolkit's queue orders them. Compiled only under the thread sanitizer; nothing otherwise.
+// what the posted work reads. A post releases on one sync object once what it carries is built, and
+// the posted work acquires it where it runs, as the toolkit's queue orders them. Compiled only under
+// the thread sanitizer; nothing otherwise.
 
 #if defined(__SANITIZE_THREAD__)
 #define KS_THREAD_SANITIZER 1
@@ -23,19 +23,13 @@ namespace platform::ui::detail {
 
 #ifdef KS_THREAD_SANITIZER
 inline char g_postedHandOff;
-inline char g_answeredHandOff;
-// Before a post (an event, a queued call) leaves the posting thread.
+// Before a post (an event, a queued call) leaves the posting thread, after its payload is written.
 inline void releaseBeforePost() { __tsan_release(&g_postedHandOff); }
 // Where the posted event or call runs.
 inline void acquireWherePostedRuns() { __tsan_acquire(&g_postedHandOff); }
-// A blocking call's work, once it is done; and its caller, once the wait ends.
-inline void releaseWhenAnswered() { __tsan_release(&g_answeredHandOff); }
-inline void acquireTheAnswer() { __tsan_acquire(&g_answeredHandOff); }
 #else
 inline void releaseBeforePost() {}
 inline void acquireWherePostedRuns() {}
-inline void releaseWhenAnswered() {}
-inline void acquireTheAnswer() {}
 #endif
 
 }  // namespace platform::ui::detail

@@ -84,6 +84,48 @@ TEST_F(QueueTest, SendMessageFromAnotherThreadWaitsForTheAnswer) {
     EXPECT_EQ(answer.load(), 42);
 }
 
+// Another thread posts, asks for a repaint and sends while the UI thread runs: only the hand-off
+// orders what each carries with the code that reads it there.
+TEST_F(QueueTest, SharedDataWhatAnotherThreadHandsOverArrivesWhole) {
+    Recorder& w = top(RECT{0, 0, 50, 50});
+    std::atomic<int> handled{0};
+    std::vector<WPARAM> posted;  // UI thread only
+    w.handler = [&](UINT m, WPARAM wp, LPARAM l, LRESULT& r) {
+        if (m == WM_APP + 7) {
+            posted.push_back(wp + static_cast<WPARAM>(l));
+            ++handled;
+            return true;
+        }
+        if (m == WM_USER + 11) {
+            r = static_cast<LRESULT>(wp) + 1;
+            return true;
+        }
+        return false;
+    };
+    const HWND h = w.hwnd();
+    const int paintsBefore = w.count(WM_PAINT);
+    constexpr int kPosts = 10000, kBurst = 50;
+    std::atomic<bool> invalidated{false};
+    std::atomic<LRESULT> sent{0};
+    std::thread other([&] {
+        // In bursts, each handled before the next: later posts of a burst find the UI thread awake.
+        for (int i = 0; i < kPosts; i += kBurst) {
+            for (int k = i; k < i + kBurst; ++k) EXPECT_TRUE(PostMessage(h, WM_APP + 7, static_cast<WPARAM>(k), 1000));
+            while (handled.load() < i + kBurst) std::this_thread::yield();
+        }
+        const RECT part{2, 2, 20, 20};
+        invalidated = InvalidateRect(h, &part, false);
+        sent = SendMessage(h, WM_USER + 11, 41, 0);
+    });
+    EXPECT_TRUE(uit::PumpUntil([&] { return sent.load() != 0 && w.count(WM_PAINT) > paintsBefore; }, 30000));
+    other.join();
+    std::vector<WPARAM> expected;
+    for (int i = 0; i < kPosts; ++i) expected.push_back(static_cast<WPARAM>(1000 + i));
+    EXPECT_EQ(posted, expected);
+    EXPECT_TRUE(invalidated.load());
+    EXPECT_EQ(sent.load(), 42);
+}
+
 TEST_F(QueueTest, PreTranslationWalksFromTheTargetToTheRootThenTheApplicationHook) {
     Recorder& frame = top(RECT{0, 0, 100, 100});
     Recorder& pane = child(frame.hwnd(), RECT{0, 0, 50, 50});
