@@ -103,9 +103,9 @@ class SessionDriver : public FirstDaySteps {
          [](SessionDriver& s, int) { return s.restart() ? Outcome::Done : Outcome::Skipped; }},
         // The direct order pane: a price of its depth clicked (a buy on the price column, a sell on the
         // volume column) and submitted; opened from the caption's "交易" or the chart's menu.
-        {"CTP下单", 3, 0, 39, [](SessionDriver& s, int k) { return s.directOrder(k); }},
+        {"CTP下单", 2, 0, 39, [](SessionDriver& s, int k) { return s.directOrder(k); }},
         // An option's order from the direct pane, the option picked on the T-quote of its contract box.
-        {"期权下单", 3, 0, 47, [](SessionDriver& s, int k) { return s.optionOrder(k); }},
+        {"期权下单", 2, 0, 47, [](SessionDriver& s, int k) { return s.optionOrder(k); }},
         // Orders the pane or the counter must refuse, with a message and nothing working.
         {"CTP下单拒", 2, 0, 1, [](SessionDriver& s, int k) { return s.refusedDirectOrder(k); }},
         // Auto-trades: made from the chart's "新建" > "算法交易" (a formula that never fires), then
@@ -568,7 +568,9 @@ class SessionDriver : public FirstDaySteps {
     orders_ = findPane<panes::trading::CDockingCTPOrderWnd>();
     positions_ = findPane<panes::trading::CDockingCTPPositionWnd>();
     funds_ = findPane<panes::trading::CDockingCTPAccountBalanceWnd>();
-    if ((orders_ == nullptr || positions_ == nullptr || funds_ == nullptr) && !openTradingPanes()) return false;
+    if ((orders_ == nullptr || positions_ == nullptr || funds_ == nullptr || findPane<panes::diag::CDockingOutputWnd>() == nullptr) &&
+        !openTradingPanes())
+      return false;
     if (!uit::PumpUntil([&] { return dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 30000))
       return fail("the ladder took no tick after the restart");
     if (dom_->strategyId() != ladderBefore)
@@ -738,6 +740,13 @@ class SessionDriver : public FirstDaySteps {
   panes::trading::CDockingCTPTradeDirectlyWnd* openDirectPane(bool fromChart) {
     using panes::trading::CDockingCTPTradeDirectlyWnd;
     bool opened = false;
+    // CTP下单 takes the contract the chart shows at the press: a trader presses it once the chart
+    // shows its contract again (a log-in or the books begun again leave it blank a while).
+    if (!uit::PumpUntil([&] { return chart_->contract() != nullptr && code_ == chart_->contract()->contract; }, 30000)) {
+      fail("the chart shows " + std::string(chart_->contract() != nullptr ? chart_->contract()->contract : "no contract") +
+           " 30 s on, not " + code_);
+      return nullptr;
+    }
     // A menu an action before left open (its item not found) holds the mouse: the chart's press
     // would land on one of its items (the chart's "新建" > "策略" lies over the chart).
     if (const auto* open = ui::controls::CPopupMenuWnd::currentMenu) {
@@ -918,6 +927,7 @@ class SessionDriver : public FirstDaySteps {
     if (!paintDirect(*pane)) return failed("the direct order pane was not painted again");
     const DirectForm form = formOf(*pane);
     const Notice told = notice();
+    const std::multiset<std::string> logged = loggedNotices();
     clickDirect(*pane, pane->hits().submit);
     std::set<CounterKey> mine;
     // The order at the counter, or the refusal said once the pane's answer has come: a strategy's
@@ -925,10 +935,10 @@ class SessionDriver : public FirstDaySteps {
     // meanwhile, and a strategy's order may reach the counter meanwhile.
     static const std::string kSelfTrade = "反向订单在飞, 防自成交拦截";
     std::string refusal;
+    // The log's notices since the submit too: a later notice may stand over the refusal at once.
     const auto refused = [&] {
-      const std::string said = lastNotice();
-      if (notice() != told && (said.find(kSelfTrade) != std::string::npos || said.find("持仓不足") != std::string::npos))
-        refusal = said;
+      const std::string said = notice() != told ? lastNotice() + " | " + noticesSince(logged) : std::string();
+      if (said.find(kSelfTrade) != std::string::npos || said.find("持仓不足") != std::string::npos) refusal = said;
       return !refusal.empty();
     };
     const bool sent = uit::PumpUntil([&] {
@@ -964,7 +974,8 @@ class SessionDriver : public FirstDaySteps {
     if (!sent)
       return failed("the direct order reached no counter; the pane's side " + std::to_string(pane->side()) + ", offset " +
                     std::to_string(pane->offset()) + ", " + std::to_string(pane->quantity()) + " lots at " +
-                    std::to_string(pane->price()) + " for " + pane->accountId() + "; said: " + (refusal.empty() ? lastNotice() : refusal) + shownQuestion() +
+                    std::to_string(pane->price()) + " for " + pane->accountId() + "; said: " + (refusal.empty() ? lastNotice() : refusal) +
+                    "; the log since the submit: " + noticesSince(logged) + shownQuestion() +
                     "; the counter's positions:" + listedPositionRows());
     if (mine.size() > 1) note(step + ": " + std::to_string(mine.size()) + " orders of the pane's form came at once");
     manualOrders_.insert(mine.begin(), mine.end());
@@ -1306,7 +1317,8 @@ class SessionDriver : public FirstDaySteps {
     forgetManualOrders();
     pane->closePane();
     if (!uit::PumpUntil([&] { return dom_->contract() != nullptr && dom_->lastTickTime() != 0; }, 30000)) {
-      if (replayEnded) {
+      // The replay may have played its last tick while the account was out: no tick comes then either.
+      if (replayEnded || clientProxy()->paperReplayEnded()) {
         note(std::string("注销登录 after the replay's end: the ladder on ") + (dom_->contract() ? dom_->contract()->contract : "nothing") +
              " takes no tick");
         return Outcome::Done;
@@ -1352,6 +1364,28 @@ class SessionDriver : public FirstDaySteps {
     if (!inView(pane.hwnd(), at)) return false;
     click(pane.hwnd(), at);
     return true;
+  }
+  // The notices the log lists now (UTF-8).
+  static std::multiset<std::string> loggedNotices() {
+    std::multiset<std::string> out;
+    auto* log = dynamic_cast<panes::diag::CDockingOutputWnd*>(ui::docking::findPaneByType(panes::diag::kOutputPaneType));
+    if (log != nullptr)
+      for (const auto& e : log->entries()) out.insert(std::string(acpToUtf8(e->text)));
+    return out;
+  }
+  // The notices the log lists now that `before` did not, joined with " | ".
+  static std::string noticesSince(const std::multiset<std::string>& before) {
+    std::multiset<std::string> left = before;
+    std::string out;
+    for (const std::string& text : loggedNotices()) {
+      const auto at = left.find(text);
+      if (at != left.end()) {
+        left.erase(at);
+      } else {
+        out += (out.empty() ? "" : " | ") + text;
+      }
+    }
+    return out;
   }
   // The settlement notices of a day in the log pane ("模拟回测交易日 <day> 已结算"), -1 without the pane.
   static int settlementNotices(const std::string& day) {
@@ -1535,7 +1569,10 @@ class SessionDriver : public FirstDaySteps {
     positions_ = awaitPane<panes::trading::CDockingCTPPositionWnd>();
     runMenuCommand(u"交易", 10894);
     funds_ = awaitPane<panes::trading::CDockingCTPAccountBalanceWnd>();
-    if (orders_ == nullptr || positions_ == nullptr || funds_ == nullptr) return fail("the trading panes did not open");
+    // The operation log, where every notice is listed (a settlement's among them).
+    runMenuCommand(u"交易", 10883);
+    if (orders_ == nullptr || positions_ == nullptr || funds_ == nullptr || awaitPane<panes::diag::CDockingOutputWnd>() == nullptr)
+      return fail("the trading panes did not open");
     return true;
   }
   void runOne(const Action& a, int number) {
@@ -1554,6 +1591,13 @@ class SessionDriver : public FirstDaySteps {
     done_.push_back(step);
     ++counts_[a.name];
     if (std::getenv("KS_SESSION_VERBOSE") != nullptr) std::fprintf(stderr, "[session] %zu %s\n", done_.size(), step.c_str());
+    // A menu the action left open (an item it looked for not offered) is closed as a trader closes
+    // one: left, it would take the next action's press on one of its items (the chart's 新建 > 策略
+    // makes a strategy the session never asked for).
+    if (const auto* open = ui::controls::CPopupMenuWnd::currentMenu) {
+      note("after " + step + ": a menu of " + std::to_string(open->items.size()) + " items was left open");
+      closeMenu();
+    }
     // A message box the action left open is something the program told the trader and the action
     // did not expect.
     if (failure_.empty() && topWindow<ui::controls::CPopupConfirmWnd>() != nullptr)
