@@ -584,7 +584,7 @@ class SessionDriver : public FirstDaySteps {
     for (const int64_t id : {dom_->strategyId(), chart_->chartModel()->strategyId})
       if (id != 0 && std::find(strategies_.begin(), strategies_.end(), id) == strategies_.end()) {
         note("the session took up strategy " + std::to_string(id) + ", which the ladder or the chart trades on" +
-             (done_.empty() ? std::string() : " after " + done_.back()));
+             (done_.empty() ? std::string() : " after " + done_.back()) + " (the session's:" + listedStrategies() + ")");
         strategies_.push_back(id);
       }
   }
