@@ -2,13 +2,15 @@
 // sample market on the paper CTP, driven through the UI layer's synthesized input, with actions drawn
 // from what a trader does there (periods and indicators on the chart, strategies made from it, ladder
 // clicks that rest, fill, move and cancel, cancels in the order pane, direct orders that go and that
-// are refused, auto-trades made, started, stopped and deleted, waiting for the market, the replay
+// are refused, option orders from the direct pane with the option picked on the T-quote of its
+// contract box, auto-trades made, started, stopped and deleted, waiting for the market, the replay
 // pane's 全速 through a settlement and its 重新开始, a log-out and log-in, an exit and restart). After
 // each action, once the views agree or the wait runs out, the views are checked against the paper
-// CTP's books: working orders, positions and funds (实时资金 against the counter's live funds) tell
-// one truth, the auto-trade list is the back end's, and every pane the action opened is painted in
+// CTP's books: working orders, positions and funds (实时资金 against the counter's live funds, the
+// options held at the counter's marks, the premiums against its trades of the day) tell one truth,
+// the auto-trade list is the back end's, and every pane the action opened is painted in
 // front on its contract. A cancel waits until the pressed order left the counter or a refusal names
-// it; a settlement is told once and its statement lists every trade of the day.
+// it; a settlement is told once in the operation log and its statement lists every trade of the day.
 //
 // The suite runs three seeds of 200 actions. KS_SESSION_SEEDS ("4,5,6") and KS_SESSION_ACTIONS (a
 // count) run others and longer ones; KS_SESSION_SCRIPT replays a printed action list
