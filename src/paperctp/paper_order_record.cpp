@@ -180,10 +180,11 @@ void OrderRecord::accept(const std::string& relativeOrderSysId) {
   order.FrontID = owner->frontId_;
   order.SessionID = owner->sessionId_;
   copyText(order.RelativeOrderSysID, relativeOrderSysId);
-  // Both reports' rows in one transaction of the store (taken after the trading day, as its lock
-  // comes first).
+  // Both reports in one transaction of the store (taken after the trading day, as its lock comes
+  // first). The first report's row has the second's key and is replaced by it before the
+  // transaction ends, so nobody could read it: only the second is written.
   auto tx = paperStore().BeginTransaction();
-  storeAndReport();
+  owner->push(CallbackMessage::notice(CallbackKind::OnRtnOrder, order));
   const int64_t n = nextOrderSysId(textOf(input.ExchangeID));
   if (conditional) {
     copyText(order.OrderSysID, "TJBD_" + std::to_string(n));

@@ -117,9 +117,11 @@ bool CPaperSqliteHandler::runStatement(sqlite3* db, const std::string& sql, cons
     return false;
   }
   if (!stmt) return true;  // an empty or comment-only statement
+  // The texts outlive the statement's run (its bindings are cleared or it is finalized below), so
+  // SQLite reads them in place instead of copying each one.
   for (size_t i = 0; i < params.size(); ++i) {
     sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
-                      SQLITE_TRANSIENT);
+                      SQLITE_STATIC);
   }
   int rc;
   const int columns = sqlite3_column_count(stmt);

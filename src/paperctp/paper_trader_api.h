@@ -67,7 +67,8 @@ struct OrderRecord {
   // release is priced again from what is known then).
   std::vector<LegFreeze> frozenPerLot;
 
-  // A new order: numbered, stored and reported twice (accepted) before the constructor returns.
+  // A new order: numbered, reported twice (accepted) and stored as the second report says before
+  // the constructor returns.
   OrderRecord(const CThostFtdcInputOrderField& input, CPaperTraderApi* owner, const std::string& relativeOrderSysId);
   // An order restored from the store.
   OrderRecord(const CThostFtdcOrderField& stored, CPaperTraderApi* owner);

@@ -17,6 +17,26 @@ struct IdempotencyTable::Entry {
 
 namespace {
 
+// FNV-1a over the code and the account's and key's texts up to their ends, never 0.
+uint64_t digestOf(uint16_t code, const char* account, std::size_t accountSize, const char* key, std::size_t keySize) {
+  uint64_t h = 1469598103934665603ull;
+  const auto mix = [&h](unsigned char b) {
+    h ^= b;
+    h *= 1099511628211ull;
+  };
+  mix(static_cast<unsigned char>(code));
+  mix(static_cast<unsigned char>(code >> 8));
+  for (std::size_t i = 0; i < accountSize && account[i] != '\0'; ++i) mix(static_cast<unsigned char>(account[i]));
+  mix(0);
+  for (std::size_t i = 0; i < keySize && key[i] != '\0'; ++i) mix(static_cast<unsigned char>(key[i]));
+  return h != 0 ? h : 1;
+}
+
+uint64_t digestOf(const QKCommand& c) {
+  // An entry keeps at most 32 characters of the account and 39 of the key: the digest reads as much.
+  return digestOf(c.code, c.accountId, 32, c.idempotencyKey, 39);
+}
+
 void refuse(QKResponse& answer, const QKCommand& c, const char* message) {
   std::memset(&answer, 0, sizeof answer);
   setResponse(answer, c.requestId, kResultInFlight, message);
@@ -24,14 +44,17 @@ void refuse(QKResponse& answer, const QKCommand& c, const char* message) {
 
 }  // namespace
 
-IdempotencyTable::IdempotencyTable() : entries_(new Entry[kCapacity]), responses_(new QKResponse[kCapacity]) {
+IdempotencyTable::IdempotencyTable()
+    : entries_(new Entry[kCapacity]), responses_(new QKResponse[kCapacity]), digests_(new uint64_t[kCapacity]()) {
   std::memset(static_cast<void*>(entries_.get()), 0, sizeof(Entry) * kCapacity);
   std::memset(static_cast<void*>(responses_.get()), 0, sizeof(QKResponse) * kCapacity);
 }
 IdempotencyTable::~IdempotencyTable() = default;
 
 int IdempotencyTable::findLocked(const QKCommand& c) const {
+  const uint64_t digest = digestOf(c);
   for (int i = 0; i < kCapacity; ++i) {
+    if (digests_[i] != digest) continue;
     const Entry& e = entries_[i];
     if (e.state == State::Free || e.code != c.code) continue;
     if (std::strncmp(e.key, c.idempotencyKey, sizeof e.key) != 0) continue;
@@ -42,13 +65,20 @@ int IdempotencyTable::findLocked(const QKCommand& c) const {
 }
 
 void IdempotencyTable::expireLocked(int64_t nowMs) {
-  for (int i = 0; i < kCapacity; ++i) {
+  for (int i = 0; i < kCapacity && timedOut_ > 0; ++i) {
     Entry& e = entries_[i];
     if (e.state != State::TimedOut || nowMs - e.timedOutAtMs < unknownAfterMs_) continue;
     std::memset(&responses_[i], 0, sizeof(QKResponse));
     setResponse(responses_[i], e.postedId, kResultTimedOut, "result unknown: the worker never answered");
     e.state = State::Done;
+    --timedOut_;
   }
+}
+
+void IdempotencyTable::freeLocked(int i) {
+  entries_[i].state = State::Free;
+  entries_[i].key[0] = '\0';
+  digests_[i] = 0;
 }
 
 IdempotencyTable::Begin IdempotencyTable::begin(const QKCommand& c, QKResponse& answer, int32_t postedId) {
@@ -81,6 +111,7 @@ IdempotencyTable::Begin IdempotencyTable::begin(const QKCommand& c, QKResponse& 
     e.postedId = postedId != 0 ? postedId : c.requestId;
     std::snprintf(e.accountId, sizeof e.accountId, "%s", c.accountId);
     std::snprintf(e.key, sizeof e.key, "%.39s", c.idempotencyKey);
+    digests_[i] = digestOf(e.code, e.accountId, sizeof e.accountId, e.key, sizeof e.key);
     cursor_ = (i + 1) % kCapacity;
     return Begin::Route;
   }
@@ -104,12 +135,12 @@ void IdempotencyTable::settle(const QKCommand& c, const QKResponse& answer, Outc
     case kResultNotConnected:
     case kResultLoggingIn:
     case kResultBusy:
-      e.state = State::Free;
-      e.key[0] = '\0';
+      freeLocked(i);
       break;
     case kResultTimedOut:
       e.state = State::TimedOut;
       e.timedOutAtMs = platform::os::steadyMs();
+      ++timedOut_;
       break;
     default:
       responses_[i] = answer;
@@ -120,11 +151,12 @@ void IdempotencyTable::settle(const QKCommand& c, const QKResponse& answer, Outc
 
 bool IdempotencyTable::settleLate(const QKResponse& late) {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (int i = 0; i < kCapacity; ++i) {
+  for (int i = 0; i < kCapacity && timedOut_ > 0; ++i) {
     Entry& e = entries_[i];
     if (e.state != State::TimedOut || e.postedId != late.requestId) continue;
     responses_[i] = late;
     e.state = State::Done;
+    --timedOut_;
     return true;
   }
   return false;
@@ -156,6 +188,8 @@ int IdempotencyTable::usedCount() const {
 void IdempotencyTable::clearForTest() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::memset(static_cast<void*>(entries_.get()), 0, sizeof(Entry) * kCapacity);
+  std::memset(digests_.get(), 0, sizeof(uint64_t) * kCapacity);
+  timedOut_ = 0;
   cursor_ = 0;
   evicted_ = 0;
   unknownAfterMs_ = kDefaultUnknownAfterMs;

@@ -57,12 +57,17 @@ class IdempotencyTable {
   struct Entry;
   int findLocked(const QKCommand& command) const;
   void expireLocked(int64_t nowMs);
+  void freeLocked(int index);
 
   mutable std::mutex mutex_;
   // The keys and states lie apart from the stored answers, so that a search reads 1024 small records
   // and not 8 MiB of answers. Both guarded by mutex_.
   std::unique_ptr<Entry[]> entries_;
   std::unique_ptr<QKResponse[]> responses_;  // the answer of the entry of the same index, when done
+  // A digest of each taken entry's account, code and key (0 for a free one): a search compares 8 KiB
+  // of digests and reads an entry only where its digest matches.
+  std::unique_ptr<uint64_t[]> digests_;
+  int timedOut_ = 0;                  // entries timed out, guarded by mutex_
   int cursor_ = 0;                    // guarded by mutex_
   uint64_t evicted_ = 0;              // guarded by mutex_
   int64_t unknownAfterMs_ = kDefaultUnknownAfterMs;  // guarded by mutex_

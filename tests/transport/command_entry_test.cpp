@@ -137,6 +137,53 @@ TEST(IdempotencyTableTest, FullOfInFlightEntriesRefusesAndDoneEntriesAreEvicted)
   EXPECT_EQ(table.usedCount(), IdempotencyTable::kCapacity);
 }
 
+// An entry is found by its account, code and key alone, also once the table has filled with
+// finished entries and reused their places: a kept key replays, an evicted or freed one routes again.
+TEST(IdempotencyTableTest, EntriesAreFoundByAccountCodeAndKeyAcrossReusedPlaces) {
+  IdempotencyTable table;
+  auto reply = response(0, 0);
+  for (int i = 0; i < IdempotencyTable::kCapacity; ++i) {
+    auto c = command(302, i + 1, "ACC", ("K" + std::to_string(i)).c_str());
+    ASSERT_EQ(table.begin(*c, *reply), IdempotencyTable::Begin::Route);
+    table.settle(*c, *response(i + 1, 0, ("done " + std::to_string(i)).c_str()));
+  }
+  // Ten new keys take the places of K0..K9.
+  for (int i = 0; i < 10; ++i) {
+    auto c = command(302, 2000 + i, "ACC", ("N" + std::to_string(i)).c_str());
+    ASSERT_EQ(table.begin(*c, *reply), IdempotencyTable::Begin::Route);
+    table.settle(*c, *response(2000 + i, 0, ("new " + std::to_string(i)).c_str()));
+  }
+  struct Case {
+    uint16_t code;
+    const char* account;
+    const char* key;
+    IdempotencyTable::Begin begin;
+    const char* replayed;  // the stored answer's message when replayed
+  };
+  const Case cases[] = {
+      {302, "ACC", "K500", IdempotencyTable::Begin::Answered, "done 500"},
+      {302, "ACC", "K1023", IdempotencyTable::Begin::Answered, "done 1023"},
+      {302, "ACC", "N3", IdempotencyTable::Begin::Answered, "new 3"},
+      {302, "ACC", "K3", IdempotencyTable::Begin::Route, nullptr},   // evicted
+      {301, "ACC", "K500", IdempotencyTable::Begin::Route, nullptr},  // another code
+      {302, "ACD", "K500", IdempotencyTable::Begin::Route, nullptr},  // another account
+      {302, "ACC", "K50", IdempotencyTable::Begin::Answered, "done 50"},
+  };
+  int id = 3000;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.code) + " " + k.account + " " + k.key);
+    auto c = command(k.code, ++id, k.account, k.key);
+    ASSERT_EQ(table.begin(*c, *reply), k.begin);
+    if (k.replayed) {
+      EXPECT_STREQ(reply->message, k.replayed);
+      EXPECT_EQ(reply->requestId, id);
+    } else {
+      table.settle(*c, *response(id, kResultBusy));  // an answer inviting a retry frees the key again
+      ASSERT_EQ(table.begin(*c, *reply), IdempotencyTable::Begin::Route);
+    }
+  }
+}
+
 TEST_F(CommandEntryTest, RouterNeedsANamedAccountForStateChangesAndSeveralAccounts) {
   AnsweringWorker& a = addWorker("ROUTE-A");
   // One active account: a query without an account goes to it; an order without one does not.

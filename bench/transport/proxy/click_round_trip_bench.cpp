@@ -10,7 +10,9 @@
 // Reported: p50 and p99 of the insert and the cancel against the echo's, their ratios, and the time
 // from the click to the order's first push (its "未成交" report) reaching the proxy's order listener,
 // and to the cancel's push. The send gate's per-exchange limiter (19 messages a second) is off for
-// the run; a click comes far slower than that, and the road is the same.
+// the run; a click comes far slower than that, and the road is the same. The second argument is the
+// run loops' idle spin before they sleep, in microseconds (the program's own, and none), since a
+// loop that spins holds a processor the answer's threads then wait for.
 
 #include <benchmark/benchmark.h>
 #include <json/json.h>
@@ -281,13 +283,14 @@ struct ClickSamples {
   }
 };
 
-void report(benchmark::State& state, const ClickSamples& s, int accounts) {
+void report(benchmark::State& state, const ClickSamples& s, int accounts, int spinUs) {
   const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
   const double insert50 = percentile(s.insert, 0.50), insert99 = percentile(s.insert, 0.99);
   const double cancel50 = percentile(s.cancel, 0.50), cancel99 = percentile(s.cancel, 0.99);
   const double echo50 = percentile(s.echoInsert, 0.50), echo99 = percentile(s.echoInsert, 0.99);
   const double echoCancel50 = percentile(s.echoCancel, 0.50), echoCancel99 = percentile(s.echoCancel, 0.99);
   state.counters["accounts"] = accounts;
+  state.counters["spin_us"] = spinUs;
   state.counters["insert_p50_us"] = insert50;
   state.counters["insert_p99_us"] = insert99;
   state.counters["echo_p50_us"] = echo50;
@@ -306,10 +309,10 @@ void report(benchmark::State& state, const ClickSamples& s, int accounts) {
   for (int status = 0; status < 8; ++status)
     if (s.firstPushStatus[status] > 0)
       statuses += std::string(statuses.empty() ? "" : ", ") + orderStatusText(status) + " " + std::to_string(s.firstPushStatus[status]);
-  std::printf("%d account(s), %zu clicks: insert p50 %.1f us (echo %.1f, %.2fx; goal 2: %s), p99 %.1f us (echo %.1f, "
+  std::printf("%d account(s), spin %d us, %zu clicks: insert p50 %.1f us (echo %.1f, %.2fx; goal 2: %s), p99 %.1f us (echo %.1f, "
               "%.2fx; goal 3: %s); cancel p50 %.1f us (echo %.1f), p99 %.1f us (echo %.1f); \"未成交\" push p50 %.1f us, "
               "p99 %.1f us; first push p99 %.1f us (first pushes: %s)\n",
-              accounts, s.insert.size(), insert50, echo50, ratio(insert50, echo50),
+              accounts, spinUs, s.insert.size(), insert50, echo50, ratio(insert50, echo50),
               ratio(insert50, echo50) <= 2 ? "met" : "not met", insert99, echo99, ratio(insert99, echo99),
               ratio(insert99, echo99) <= 3 ? "met" : "not met", cancel50, echoCancel50, cancel99, echoCancel99,
               percentile(s.acceptedPush, 0.50), percentile(s.acceptedPush, 0.99), percentile(s.firstPush, 0.99),
@@ -340,6 +343,10 @@ bool timeClick(benchmark::State& state, BareEchoClient& echo, const QKCommand& a
 
 void BM_OrderClickRoundTrip(benchmark::State& state) {
   const int accounts = static_cast<int>(state.range(0));
+  AccountWorker::setSpinBeforeSleepNs(state.range(1) * 1000);
+  struct SpinBack {
+    ~SpinBack() { AccountWorker::setSpinBeforeSleepNs(AccountWorker::kSpinBeforeSleepNs); }
+  } spinBack;
   PaperSession session(accounts);
   if (!session.ready()) {
     state.SkipWithError(session.failure().c_str());
@@ -410,11 +417,15 @@ void BM_OrderClickRoundTrip(benchmark::State& state) {
     session.pushes.forget(key);
     session.runUiThread();
   }
-  report(state, s, accounts);
+  report(state, s, accounts, static_cast<int>(state.range(1)));
 }
+constexpr int64_t kProgramSpinUs = AccountWorker::kSpinBeforeSleepNs / 1000;
 BENCHMARK(BM_OrderClickRoundTrip)
-    ->Arg(1)
-    ->Arg(kMaxAccounts)
+    ->ArgNames({"accounts", "spin_us"})
+    ->Args({1, kProgramSpinUs})
+    ->Args({kMaxAccounts, kProgramSpinUs})
+    ->Args({1, 0})
+    ->Args({kMaxAccounts, 0})
     ->Iterations(3000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
