@@ -71,7 +71,6 @@ class SessionDriver : public FirstDaySteps {
 
   // The workstation started, the layout's chart on rb with a strategy, and the trading panes open.
   bool openSession() {
-    settlementsAtOpen_ = paperCTP::settlementsCommitted();
     if (!start()) return fail("the workstation did not start");
     if (!findLayout()) return false;
     code_ = pickFutureForChart(*chart_);
@@ -219,18 +218,8 @@ class SessionDriver : public FirstDaySteps {
         if (fundsFigure != money2(value)) out << label << ": funds pane " << fundsFigure << ", paper CTP " << money2(value) << "\n";
       };
       liveFigure("上次结算准备金", live.PreBalance);
-      // FIXME: after a settlement the program's 动态权益 and 可用资金 do not yet equal the counter's
-      // (the day's roll leaves a figure behind); until then a difference there is noted, not failed.
-      std::ostringstream rolled;
-      std::swap(out, rolled);
       liveFigure("动态权益(含期权)", live.Balance);
       liveFigure("可用资金", live.Available);
-      std::swap(out, rolled);
-      if (paperCTP::settlementsCommitted() > settlementsAtOpen_) {
-        if (!rolled.str().empty() && notedRolls_++ < 3) note("实时资金 after a settlement: " + rolled.str());
-      } else {
-        out << rolled.str();
-      }
     }
     if (fundsPaneValue(*funds_, "保证金") != money2(positionPaneMargin(*positions_)))
       out << "保证金: funds pane " << fundsPaneValue(*funds_, "保证金") << ", the positions' " << positionPaneMargin(*positions_) << "\n";
@@ -239,22 +228,7 @@ class SessionDriver : public FirstDaySteps {
   }
 
   // The paper account's funds as the counter answers a query now; false without an answer in 10 s.
-  static bool counterFunds(QKAccountData& out) {
-    AccountSlotTable& slots = accountSlotTable();
-    const int slot = slots.findAccountSlot(kPaperAccountId);
-    auto* worker = slot >= 0 ? dynamic_cast<CTPAccountWorker*>(slots.worker(slot)) : nullptr;
-    if (worker == nullptr || worker->queryThread() == nullptr) return false;
-    auto answer = std::make_shared<std::promise<std::vector<QKAccountData>>>();
-    std::future<std::vector<QKAccountData>> rows = answer->get_future();
-    worker->queryThread()->queryTradingAccountAsync([answer](std::vector<QKAccountData>&& found, bool ok) {
-      answer->set_value(ok ? std::move(found) : std::vector<QKAccountData>{});
-    });
-    if (!uit::PumpUntil([&] { return rows.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000)) return false;
-    const std::vector<QKAccountData> found = rows.get();
-    if (found.empty()) return false;
-    out = found.front();
-    return true;
-  }
+  static bool counterFunds(QKAccountData& out) { return paperCounterFunds(out); }
 
   std::string listedStrategies() const {
     std::string out;
@@ -861,13 +835,6 @@ class SessionDriver : public FirstDaySteps {
       ++counts_["CTP下单(可平不足)"];
       return Outcome::Done;
     }
-    // FIXME: after a settlement the program's books keep the lots it rolled on as today's and refuse
-    // a 平 of them ("须平今") that the counter takes; until they roll, the refusal is noted.
-    if (!sent && refusal.find("须平今") != std::string::npos && !heldToday(code_, 1 - side)) {
-      note("CTP下单/" + std::to_string(k) + ": the program refuses 平 of lots the counter holds from an earlier day: " + refusal +
-           "; the counter's positions:" + listedPositionRows());
-      return Outcome::Done;
-    }
     if (!sent)
       return failed("the direct order reached no counter; the pane's side " + std::to_string(pane->side()) + ", offset " +
                     std::to_string(pane->offset()) + ", " + std::to_string(pane->quantity()) + " lots at " +
@@ -1426,8 +1393,6 @@ class SessionDriver : public FirstDaySteps {
   std::size_t skipped_ = 0;
   std::string failure_;
   std::vector<std::string> notes_;
-  uint64_t settlementsAtOpen_ = 0;
-  int notedRolls_ = 0;
 };
 
 }  // namespace first_day_test
