@@ -15,6 +15,7 @@
 #include "backend/node_option_state.h"
 #include "broker/account_contract_tables.h"
 #include "shared/records/contract_trade_info.h"
+#include "shared/records/exchange_type.h"
 #include "broker/instrument_tables.h"
 #include "shared/records/qk_tick.h"
 #include "shared/records/qk_trade_records.h"
@@ -216,7 +217,15 @@ double AccountLedger::matchTrade(const QKTradeData& trade, ContractTradeInfo* in
 
   const char* offText = orderOffsetText(trade.offsetFlag);
   if (isShfeOrIne(*info)) {
-    if (trade.offsetFlag == 3) {
+    // A plain close (平) of these exchanges closes yesterday's position, as the counter books it: the
+    // segment first, like a close-yesterday; with no segment it takes today's lots.
+    const bool plainClose = trade.offsetFlag == 1;
+    if (plainClose) {
+      const auto seg = m_yesterdaySegments.find(key);
+      if (seg == m_yesterdaySegments.end() || seg->second.quantity * seg->second.side <= 0)
+        return matchQueue(queue, trade, m, t, y, offText);
+    }
+    if (trade.offsetFlag == 3 || plainClose) {
       auto it = m_yesterdaySegments.find(key);
       if (it == m_yesterdaySegments.end()) {
         fault("[FIFO][异常] 平昨无昨仓聚合段: key=%s 本笔%d手盈亏按0计(无持仓仍平昨?)", key.c_str(), v);
@@ -243,7 +252,7 @@ double AccountLedger::matchTrade(const QKTradeData& trade, ContractTradeInfo* in
       rest.Volume = v - fromSegment;
       return profit + matchQueue(queue, rest, m, t, y, offText);
     }
-    if (trade.offsetFlag == 1 || trade.offsetFlag == 2) return matchQueue(queue, trade, m, t, y, offText);
+    if (trade.offsetFlag == 2) return matchQueue(queue, trade, m, t, y, offText);
     return 0.0;
   }
   if (trade.offsetFlag == 1 || trade.offsetFlag == 2) return matchQueue(queue, trade, m, t, y, offText);
@@ -368,7 +377,10 @@ void AccountLedger::markLot(const LedgerLot& lot, double* futuresFloat, double* 
   QKTick tick{};
   if (!backendTickMaps[kind].read(lot.contract, tick)) return;
   double mark = tick.lastPrice;
-  if (!g_profit_use_last_price.load(std::memory_order_relaxed)) mark = lot.side == 1 ? bookBidOf(tick) : bookAskOf(tick);
+  // The simulated counter marks its positions at the last price, whatever the node option: the books
+  // of a simulated account mark as it does, so that their equity is the counter's at every moment.
+  const bool atLast = kind == static_cast<int>(ExchangeType::PaperCTP) || g_profit_use_last_price.load(std::memory_order_relaxed);
+  if (!atLast) mark = lot.side == 1 ? bookBidOf(tick) : bookAskOf(tick);
   if (mark == 0.0 || mark == std::numeric_limits<double>::max()) return;
   const double m = info->multiplier;
   const double pnl = (mark - lot.averageCost) * lot.side * std::abs(lot.quantity) * m;

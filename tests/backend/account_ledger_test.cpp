@@ -166,8 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"ShfeCloseYesterdayBeyondSegmentTakesTodayLots", "SHFE", true, 3, 3, 7, 6000, 2, 5, 0, 1},
         // SHFE close-yesterday without a segment earns nothing.
         CloseCase{"ShfeCloseYesterdayWithoutSegment", "SHFE", false, 2, 3, 1, 0, 0, 0, -99, 2},
-        // SHFE plain close with only a segment and an empty queue: all unmatched.
-        CloseCase{"ShfePlainCloseOnlySegment", "SHFE", true, 0, 1, 2, 0, 0, 0, 5, 0},
+        // SHFE plain close closes yesterday's position as the counter does: the segment first,
+        // (4100-4000) x 2 x 10, today's lots untouched; without a segment it takes today's lots.
+        CloseCase{"ShfePlainCloseTakesTheSegment", "SHFE", true, 0, 1, 2, 2000, 0, 2, 3, 0},
+        CloseCase{"ShfePlainCloseTakesTheSegmentBeforeTodayLots", "SHFE", true, 3, 1, 2, 2000, 0, 2, 3, 3},
+        CloseCase{"ShfePlainCloseWithoutSegmentTakesTodayLots", "SHFE", false, 3, 1, 2, 1000, 2, 0, -99, 1},
         // SHFE close-today consumes today's queue, not the segment: (4100-4050) x 2 x 10.
         CloseCase{"ShfeCloseTodayFromQueue", "SHFE", true, 3, 2, 2, 1000, 2, 0, 5, 1},
         // DCE close-yesterday consumes nothing.

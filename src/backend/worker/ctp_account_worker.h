@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -315,6 +316,9 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void reportScanStatistics();
   void reportCapacityFull(int kind, const char* detail);
   void refreshFunds(int64_t nowMs);
+  // The marks of the latest ticks, at most every 100 ms of the run loop's clock: a tick that came
+  // sooner is marked by a later pass, so the last tick before the market stands still is marked too.
+  void markDueFunds(int64_t passMs);
   // An auto-trade's own log, "logs/autotrade/<sequence>.log" under the program root.
   void openAutoTradeLog(int64_t autotradeId, int32_t sequence);
   void closeAutoTradeLog(int64_t autotradeId);
@@ -384,6 +388,9 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   void storeBrokerPositions(std::vector<QKPositionData> rows);
   std::vector<QKPositionData> brokerPositions();
   void applyBrokerPositions(const char* accountId, const std::vector<QKPositionData>& rows);
+  // The position slots of every contract taken afresh from the counter's rows after its daily
+  // settlement rolled today's lots into yesterday's (futures accounts).
+  void takeSettledPositionSlots(const std::vector<QKPositionData>& rows);
   void publishPositionSnapshot(const std::vector<QKPositionData>& rows);
   bool requeryPositions();
   // The ledger's funds as the funds pane reads them (event 320), stamped with the worker's clock.
@@ -523,6 +530,9 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   // underlyings and ledger positions use, and their rates (from the database, then the commission
   // refresh); the codes subscribed.
   std::vector<std::string> subscribeContractsInUse();
+  // The market data of a contract the ledger holds lots of, asked for once per contract: its lots
+  // are marked to its ticks, watched by a pane or not.
+  void subscribeHeldContract(const char* code);
   bool setupDone() const noexcept { return setupDone_.load(std::memory_order_acquire); }
   const QKAccountData& fundsBaseline() const noexcept { return fundsBaseline_; }
   const std::string& settlementHead() const noexcept { return settlementHead_; }
@@ -714,6 +724,8 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::map<std::string, QKOrderData> orderBook_;
   std::vector<QKTradeData> trades_;
   int64_t fundsRefreshMs_ = 0;
+  bool marksDue_ = false;
+  std::set<std::string> heldSubscribed_;  // contracts subscribed for the lots of opening trades  // a tick came within 100 ms of the last mark and is not marked yet
   int64_t lastTickSeconds_ = 0;  // receive time of the latest tick the worker handled
   std::atomic<QKTraderApi*> traderRaw_{nullptr};
   std::unique_ptr<QKTraderApi> trader_;

@@ -16,6 +16,8 @@
 #include "backend/worker/account_query_records.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_events.h"
+#include "broker/account_contract_tables.h"
+#include "broker/fix_string_object_pool_map.h"
 #include "core/async_log_file.h"
 #include "core/backend_total_log.h"
 #include "core/code_page.h"
@@ -106,6 +108,34 @@ void CTPAccountWorker::applyBrokerPositions(const char* accountId, const std::ve
     accountLog_->appendLine(utf8ToAcp(("=====期权持仓明细" + std::string(57, '=')).c_str()));
     for (const auto& [key, line] : details) accountLog_->appendLine(utf8ToAcp(line.c_str()));
     accountLog_->appendLine("");
+  }
+}
+
+void CTPAccountWorker::takeSettledPositionSlots(const std::vector<QKPositionData>& rows) {
+  if (account_ == nullptr || !isFuturesKind(account_->exchange_type)) return;
+  if (contractTable_ == nullptr) contractTable_ = findAccountContractTable(account_->id);
+  if (contractTable_ == nullptr) return;
+  // The counter rolled today's lots into yesterday's and closed out what expired: its rows are the
+  // whole truth of the new day, so every slot starts from zero and takes them.
+  ContractTradeInfo* records = contractTable_->records();
+  for (int i = 0; i < contractTable_->used(); ++i) {
+    records[i].ydLongLots = records[i].ydShortLots = 0;
+    records[i].tdLongLots = records[i].tdShortLots = 0;
+  }
+  const char* acct = account_->id;
+  for (const QKPositionData& row : rows) {
+    const std::string contract = fieldText(row.InstrumentID);
+    ContractTradeInfo* info = contractTable_->find(contract.c_str());
+    if (info == nullptr || row.position <= 0) continue;
+    const bool isShort = row.direction != 0;
+    const int today = std::clamp(row.TodayPosition, 0, row.position);
+    (isShort ? info->ydShortLots : info->ydLongLots) += row.position - today;
+    (isShort ? info->tdShortLots : info->tdLongLots) += today;
+    char line[256];
+    std::snprintf(line, sizeof line, "[POS-SET] 日结后 %s %s 昨=%d 今=%d → 槽(昨多%d 昨空%d 今多%d 今空%d)", contract.c_str(),
+                  isShort ? "空" : "多", row.position - today, today, info->ydLongLots, info->ydShortLots,
+                  info->tdLongLots, info->tdShortLots);
+    writeBackendTotalLog(acct, 0, 0, 0, total_log_level::Info, line);
   }
 }
 

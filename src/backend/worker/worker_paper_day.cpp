@@ -179,9 +179,11 @@ void CTPAccountWorker::takePaperSettlementAnswers() {
   ledger->init(ledgerFundsOf(funds), statement, updates, trades);
   ++frozenFunds_->booksTaken;  // a frozen-funds answer asked before is of the old day
   ledger->rebuildMargin();
-  ledger->recomputeEquity();
+  // Marked at once to the latest ticks: a replay that stands still brings no tick that would.
+  ledger->refreshMarks();
   fundsBaseline_ = funds;
   pushLedgerFunds(*ledger);
+  takeSettledPositionSlots(positions);
   storeBrokerPositions(positions);
   publishPositionSnapshot(positions);
 

@@ -125,6 +125,8 @@ void CTPAccountWorker::runPeriodicWork(int64_t t) {
     }
   }
 
+  markDueFunds(lastPassNs() / 1'000'000);
+
   // 10, 11. The leg-order queue and the stock-option combination tasks.
   markStage(kStageBitmapRebuild);
   if (!dispatchFrozen()) processLegOrderQueue();

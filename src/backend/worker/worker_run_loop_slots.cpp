@@ -33,6 +33,13 @@ ContractTradeInfo* CTPAccountWorker::findContractTradeInfo(const char* code) {
   return contractTable_ ? contractTable_->find(code) : nullptr;
 }
 
+void CTPAccountWorker::markDueFunds(int64_t passMs) {
+  if (!marksDue_ || account_ == nullptr || passMs - fundsRefreshMs_ < 100) return;
+  fundsRefreshMs_ = passMs;
+  marksDue_ = false;
+  refreshFunds(workerWallNowMs());
+}
+
 void CTPAccountWorker::onTick(const QKTick& tick, int32_t contractIndex) {
   if (stopRequested_.load(std::memory_order_acquire)) return;
   if (tick.receiveTimeSec > 0) lastTickSeconds_ = tick.receiveTimeSec;
@@ -43,10 +50,8 @@ void CTPAccountWorker::onTick(const QKTick& tick, int32_t contractIndex) {
   hooks_->onTick(*this, tick, contractIndex);
   autoTrades_->onTick(tick);
   const int64_t passMs = lastPassNs() / 1'000'000;
-  if (account_ != nullptr && passMs - fundsRefreshMs_ >= 100) {
-    fundsRefreshMs_ = passMs;
-    refreshFunds(workerWallNowMs());
-  }
+  marksDue_ = true;
+  markDueFunds(passMs);
 }
 
 void CTPAccountWorker::onTrade(QKTradeData& trade, FixedObjectPool&) {

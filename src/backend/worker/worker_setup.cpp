@@ -228,6 +228,15 @@ void CTPAccountWorker::broadcastInitialState() {
   TracePrintUtf8("%s", text);
 }
 
+void CTPAccountWorker::subscribeHeldContract(const char* code) {
+  const uint8_t kind = exchangeType();
+  if (code == nullptr || *code == '\0' || kind >= kMdDispatcherCount) return;
+  if (!heldSubscribed_.insert(std::string(code, strnlen(code, 31))).second) return;
+  MdDispatcher& d = mdDispatcher(kind);
+  postMdControlCommand(d, MdControlCommand::subscribe(code, this));
+  d.wake();
+}
+
 std::vector<std::string> CTPAccountWorker::subscribeContractsInUse() {
   std::vector<std::string> codes;
   std::set<std::string> seen;

@@ -101,6 +101,7 @@ void CTPAccountWorker::applyTrade(QKTradeData& trade) {
       booked = &bare;
     }
     ledger.bookTrade(trade, booked, &closedToday, &closedYesterday);
+    if (trade.offsetFlag == 0) subscribeHeldContract(trade.InstrumentID);
     countBookedTrade();
     pushLedgerFunds(ledger);
   }

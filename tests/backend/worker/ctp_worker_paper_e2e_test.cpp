@@ -35,6 +35,7 @@
 #include "backend/backend_boot_support.h"
 #include "backend/backend_test_dirs.h"
 #include "shared/records/ctp_account.h"
+#include "backend/settlement_summary_parser.h"
 #include "backend/transport_hooks.h"
 #include "backend/worker_command_route.h"
 #include "backend/worker/account_query_records.h"
@@ -64,6 +65,7 @@
 #include "paperctp/qk_paper_md_api.h"
 #include "paperctp/settlement_run.h"
 #include "backend/account_ledger.h"
+#include "backend/settlement_summary_parser.h"
 #include "backend/account_query_thread.h"
 
 #ifndef KS_SOURCE_DIR
@@ -869,6 +871,113 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayEachSettlementIsToldOnceAndTheBooksStartTh
   EXPECT_TRUE(drain.any([&](const EventDrain::Seen& s) {
     return s.logText.find("进入交易日 " + day2) != std::string::npos && s.logText.find(balance1) != std::string::npos;
   })) << "the first day's notice tells the balance the first day settled at, " << balance1;
+
+  drain.detach();
+}
+
+// An option traded on two days, a settlement between: each trade's fee in the books is the one the
+// counter charged it (its trade row), the day's 手续费 and premiums (权利金 收入/支出, their net the
+// counter's CashIn) are the counter's on either day and the settled day's statement lists them, and
+// the second day's start from zero.
+TEST(CtpWorkerPaperEndToEnd, TraderDayAnOptionsFeesAndPremiumsAreTheCountersOnEitherSideOfTheSettlement) {
+  TestDir root;
+  LoggedInPaperWorker session(root, "worker-option-fees", "m2409C3000,m_o,m2409,1,3000.0000,2145801600,10.00,DCE,0.5,0.1,0.1\n");
+  ASSERT_TRUE(session.up());
+  CTPAccountWorker* worker = session.worker;
+  EventDrain drain(worker);
+  struct Day {
+    double commission, premiumIn, premiumOut;
+  };
+  auto books = [&] {
+    return onWorkerThread(*worker, [&] {
+      AccountLedger* l = worker->account()->ledger();
+      std::lock_guard<std::recursive_mutex> lock(l->mutex());
+      return Day{l->m_commission, l->m_premiumIn, l->m_premiumOut};
+    });
+  };
+  // The counter's figures of a trading day: fees and premiums from its trade rows of the day, the
+  // net premium and the fees as its funds hold them.
+  auto counterDay = [&](const std::string& day, double* fundsCommission, double* cashIn) {
+    std::vector<paperCTP::SqlRow> rows;
+    paperCTP::paperStore().Select("SELECT * FROM 'CThostFtdcTradeField' WHERE TradingDay=?;", {day}, rows);
+    Day d{0, 0, 0};
+    for (auto& r : rows) {
+      d.commission += std::atof(r["Commission"].c_str());
+      const double cash = std::atof(r["CashIn"].c_str());
+      (cash > 0 ? d.premiumIn : d.premiumOut) += std::abs(cash);
+    }
+    const std::optional<QKAccountData> funds = worker->queryThread()->queryTradingAccount();
+    *fundsCommission = funds ? funds->Commission : -1;
+    // CashIn is not in the trader adapter's funds record: the account row, which every trade writes.
+    rows.clear();
+    paperCTP::paperStore().Select("SELECT CashIn FROM 'CThostFtdcTradingAccountField';", rows);
+    *cashIn = rows.empty() ? -1 : std::atof(rows.front()["CashIn"].c_str());
+    return d;
+  };
+  auto agree = [&](const std::string& day, const char* when) {
+    double fundsCommission = 0, cashIn = 0;
+    Day c{};
+    // The fee of a trade booked before its contract's rates came is charged once they come.
+    const bool met = pollFor([&] {
+      c = counterDay(day, &fundsCommission, &cashIn);
+      const Day b = books();
+      return std::abs(b.commission - c.commission) < 0.005 && std::abs(b.premiumIn - c.premiumIn) < 0.005 &&
+             std::abs(b.premiumOut - c.premiumOut) < 0.005;
+    }, 20s);
+    const Day b = books();
+    EXPECT_TRUE(met) << when << ": 手续费 " << b.commission << "/" << c.commission << ", 权利金收入 " << b.premiumIn << "/"
+                     << c.premiumIn << ", 权利金支出 " << b.premiumOut << "/" << c.premiumOut;
+    EXPECT_NEAR(fundsCommission, c.commission, 0.005) << when << ": the counter's funds hold its trades' fees";
+    EXPECT_NEAR(b.premiumIn - b.premiumOut, cashIn, 0.005) << when << ": 权利金(净) is the counter's CashIn";
+  };
+  auto tradesOf = [&](const char* contract) {
+    int n = 0;
+    for (const auto& s : drain.copy()) n += s.type == 3 && std::strcmp(s.trade.InstrumentID, contract) == 0;
+    return n;
+  };
+
+  const std::string day1 = paperCTP::currentTradingDay();
+  paperCTP::deliverTickToTraders(dayTick("m2409C3000", "DCE", day1, 83.5, 84, 100));
+  for (int lot = 1; lot <= 2; ++lot) {
+    const QKResponse buy = orderCommand(*worker, 302, 0, 84, "", "m2409C3000", "DCE", 0);
+    ASSERT_EQ(buy.result, 0) << buy.message;
+    ASSERT_TRUE(pollFor([&] { return tradesOf("m2409C3000") == lot; }));
+  }
+  agree(day1, "the first day");
+  double unused = 0;
+  EXPECT_GT(counterDay(day1, &unused, &unused).commission, 0) << "the counter charges the option a fee";
+  const Day firstDay = books();
+
+  const std::string day2 = paperCTP::nextWeekdayAfter(day1);
+  onWorkerThread(*worker, [&] {
+    std::lock_guard<std::mutex> lock(paperCTP::tradingDayChangeMutex());
+    EXPECT_TRUE(paperCTP::SettlementRun(paperCTP::paperStore()).run(day1, day2).ok);
+  });
+  ASSERT_TRUE(pollFor([&] {
+    for (const auto& s : drain.copy())
+      if (s.type == 4 && s.code == 900 && s.logText.find("交易日 " + day1 + " 已结算") != std::string::npos) return true;
+    return false;
+  })) << "the books took the new day";
+  // The first day's statement lists the fees and premiums the books held that day.
+  std::string statement;
+  worker->queryThread()->querySettlementTextAsync(day1, [&](std::string&& text, bool) { statement = std::move(text); });
+  ASSERT_TRUE(pollFor([&] { return !statement.empty(); })) << "the first day's statement";
+  double listedFee = -1, received = -1, paid = -1;
+  EXPECT_TRUE(findNumberAfterLabel(statement, "Commission", &listedFee));
+  EXPECT_TRUE(findNumberAfterLabel(statement, "Premium received", &received));
+  EXPECT_TRUE(findNumberAfterLabel(statement, "Premium paid", &paid));
+  EXPECT_NEAR(listedFee, firstDay.commission, 0.005) << "the statement's 手续费";
+  EXPECT_NEAR(received, firstDay.premiumIn, 0.005);
+  EXPECT_NEAR(std::abs(paid), firstDay.premiumOut, 0.005);
+
+  agree(day2, "the second day before its trades");
+  EXPECT_EQ(books().commission, 0);
+  // One of yesterday's lots sold to close on the second day.
+  paperCTP::deliverTickToTraders(dayTick("m2409C3000", "DCE", day2, 85.5, 86, 300));
+  const QKResponse sell = orderCommand(*worker, 302, 1, 85.5, "", "m2409C3000", "DCE", 1);
+  ASSERT_EQ(sell.result, 0) << sell.message;
+  ASSERT_TRUE(pollFor([&] { return tradesOf("m2409C3000") == 3; }));
+  agree(day2, "the second day");
 
   drain.detach();
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "backend/account_lifecycle.h"
+#include "backend/account_query_thread.h"
+#include "backend/account_slot_table.h"
+#include "backend/worker/ctp_account_worker.h"
 #include "chart/model/zr_contract_statistics.h"
 #include "core/byte_fields.h"
 #include "core/code_page.h"
@@ -31,6 +36,7 @@
 #include "panes/trading/orders/order_pane.h"
 #include "panes/trading/orders/order_rows.h"
 #include "panes/trading/positions/position_pane.h"
+#include "platform/ui/testing.h"
 #include "paperctp/paper_process_state.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_strategy_map.h"
@@ -192,6 +198,27 @@ inline int noticesHolding(const std::string& text) {
   for (const auto& e : log->entries())
     if (std::string(acpToUtf8(e->text)).find(text) != std::string::npos) ++n;
   return n;
+}
+
+// The simulated account's funds as the counter answers a query now (its stored row takes the marks
+// only now and then); false without an answer in 10 s.
+inline bool paperCounterFunds(QKAccountData& out, const char* accountId = kPaperAccountId) {
+  AccountSlotTable& slots = accountSlotTable();
+  const int slot = slots.findAccountSlot(accountId);
+  auto* worker = slot >= 0 ? dynamic_cast<CTPAccountWorker*>(slots.worker(slot)) : nullptr;
+  if (worker == nullptr || worker->queryThread() == nullptr) return false;
+  auto answer = std::make_shared<std::promise<std::vector<QKAccountData>>>();
+  std::future<std::vector<QKAccountData>> rows = answer->get_future();
+  worker->queryThread()->queryTradingAccountAsync([answer](std::vector<QKAccountData>&& found, bool ok) {
+    answer->set_value(ok ? std::move(found) : std::vector<QKAccountData>{});
+  });
+  if (!platform::ui::testing::PumpUntil([&] { return rows.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                        10000))
+    return false;
+  const std::vector<QKAccountData> found = rows.get();
+  if (found.empty()) return false;
+  out = found.front();
+  return true;
 }
 
 // --- One account's books and views, where more than one account trades (copy trading) -------------

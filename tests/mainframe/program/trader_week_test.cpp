@@ -63,6 +63,7 @@
 #include "platform/ui/paint.h"
 #include "platform/ui/styles.h"
 #include "platform/ui/window.h"
+#include "paper_day_views.h"
 #include "program_fixture.h"
 #include "shared/records/ctp_account.h"
 #include "shared/strategy_model/future_strategy.h"
@@ -82,105 +83,13 @@ namespace {
 
 namespace uit = platform::ui::testing;
 
-std::string money(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f", v);
-  return text;
-}
-
-// The value the funds pane shows under a label (UTF-8), empty when it shows none.
-std::string fundsItem(const panes::trading::CDockingCTPAccountBalanceWnd& pane, const char* label) {
-  for (const auto& item : pane.currentItems())
-    if (std::string(acpToUtf8(item.label.c_str())) == label) return item.value;
-  return {};
-}
-
-// How many notices of the log output pane hold the text (UTF-8).
-int noticesHolding(const std::string& text) {
-  auto* log = dynamic_cast<panes::diag::CDockingOutputWnd*>(ui::docking::findPaneByType(panes::diag::kOutputPaneType));
-  if (log == nullptr) return -1;
-  int n = 0;
-  for (const auto& e : log->entries())
-    if (std::string(acpToUtf8(e->text)).find(text) != std::string::npos) ++n;
-  return n;
-}
-
-// The paper CTP's own funds row of the account: one column of it, as stored.
-std::string storedFunds(const char* column, const char* accountId = kPaperAccountId) {
-  std::vector<paperCTP::SqlRow> rows;
-  paperCTP::paperStore().Select("SELECT * FROM 'CThostFtdcTradingAccountField' WHERE AccountID=?;", {accountId}, rows);
-  return rows.empty() ? std::string() : rows.front()[column];
-}
-
-paperCTP::QKPaperMdApi* paperReplay(std::shared_ptr<QKMdApi>& hold) {
-  hold = marketDataLink(4);
-  return dynamic_cast<paperCTP::QKPaperMdApi*>(hold.get());
-}
-
-// A front-end answer awaited with the UI's messages pumped.
-QKResponse awaited(std::future<QKResponse> answer) {
-  uit::PumpUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000);
-  return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready ? answer.get() : QKResponse{};
-}
-
-// The paper account's buy of one lot of rb2410 above the market, awaited.
-QKResponse buyOneLotThroughTheMarket(QKClientProxy& proxy) {
-  OrderRequest order{};
-  std::snprintf(order.contract, sizeof order.contract, "rb2410");
-  std::snprintf(order.exchange, sizeof order.exchange, "SHFE");
-  std::snprintf(order.accountId, sizeof order.accountId, "%s", kPaperAccountId);
-  order.price = 3510;
-  order.volume = 1;
-  return awaited(proxy.insertOrder(order));
-}
-
-panes::trading::CDockingCTPAccountBalanceWnd* openFundsPane() {
-  auto* pane = dynamic_cast<panes::trading::CDockingCTPAccountBalanceWnd*>(
-      openOrActivatePane(panes::trading::kBalancePaneType, u"实时资金", platform::ui::RECT{100, 100, 500, 500}));
-  if (pane == nullptr) return nullptr;
-  return uit::PumpUntil([&] { return pane->shownAccount() == kPaperAccountId && !fundsItem(*pane, "手续费").empty() &&
-                                     fundsItem(*pane, "手续费") != "-"; },
-                        30000)
-             ? pane
-             : nullptr;
-}
-
-// A tick row of the sample's day moved to its next day.
-std::string onTheNextDay(std::string row) {
-  row.replace(row.find("20240610"), 8, "20240611");
-  return row;
-}
-
-// The two days' rows as the replay's days, the first paced at the clock.
-void playTwoDays(TestDir& root, const std::string& first, const std::string& second) {
-  const fs::path folder = root.path() / "data" / "paperctp";
-  std::ofstream(folder / "day1.csv", std::ios::binary) << first;
-  std::ofstream(folder / "day2.csv", std::ios::binary) << second;
-  root.write("conf/backend.json",
-             R"({"node_id": "wiring-test", "paperctp": {"enable": true, "tick_csv": "data/paperctp/day1.csv",
-                 "tick_days": ["data/paperctp/day1.csv", "data/paperctp/day2.csv"], "speed_x100": 100,
-                 "reset_on_login": true, "initial_balance": 1000000}})");
-}
-
 // Two replayed days of rb2410: the first paced at the clock for a few minutes (the user trades early
 // in it, and later its price is up), the second a few ticks.
 class TraderWeekDays : public ProgramWiringTest {
  protected:
   void SetUp() override {
     ProgramWiringTest::SetUp();
-    std::string first, second;
-    for (int i = 0; i < 300; ++i) {
-      char time[16];
-      std::snprintf(time, sizeof time, "09:%02d:%02d", 1 + i / 60, i % 60);
-      const double last = i < 150 ? 3500 : 3530;  // the price moves up once the user has bought
-      first += paper_backend::tickRow(i, "rb2410", time, last, last - 1, last);
-    }
-    for (int i = 0; i < 5; ++i) {
-      char time[16];
-      std::snprintf(time, sizeof time, "09:10:%02d", i);
-      second += onTheNextDay(paper_backend::tickRow(i, "rb2410", time, 3520, 3519, 3520));
-    }
-    playTwoDays(root_, first, second);
+    playTwoDaysOfRb(root_, 0);
   }
 };
 

@@ -73,7 +73,6 @@ class SessionDriver : public FirstDaySteps {
 
   // The workstation started, the layout's chart on rb with a strategy, and the trading panes open.
   bool openSession() {
-    settlementsAtOpen_ = paperCTP::settlementsCommitted();
     if (!start()) return fail("the workstation did not start");
     if (!findLayout()) return false;
     code_ = pickFutureForChart(*chart_);
@@ -240,9 +239,8 @@ class SessionDriver : public FirstDaySteps {
         if (fundsFigure != money2(value)) out << label << ": funds pane " << fundsFigure << ", paper CTP " << money2(value) << "\n";
       };
       liveFigure("上次结算准备金", live.PreBalance);
-      // FIXME: after a settlement the program's 动态权益 and 可用资金 do not yet equal the counter's
-      // (the day's roll leaves a figure behind), nor while a short option is held (its margin, and its
-      // value at another mark); until then a difference there is noted, not failed.
+      // FIXME: while a short option is held the program's 动态权益 and 可用资金 do not yet equal the
+      // counter's (its margin, and its value at another mark); until then a difference there is noted.
       std::ostringstream rolled;
       std::swap(out, rolled);
       // The equity counts the options held at their market value, which the counter's balance leaves out.
@@ -250,8 +248,8 @@ class SessionDriver : public FirstDaySteps {
       if (counterOptionValue(options)) liveFigure("动态权益(含期权)", live.Balance + options);
       liveFigure("可用资金", live.Available);
       std::swap(out, rolled);
-      if (paperCTP::settlementsCommitted() > settlementsAtOpen_ || shortOptionsHeld()) {
-        if (!rolled.str().empty() && notedRolls_++ < 3) note("实时资金 after a settlement or with a short option: " + rolled.str());
+      if (shortOptionsHeld()) {
+        if (!rolled.str().empty() && notedRolls_++ < 3) note("实时资金 with a short option: " + rolled.str());
       } else {
         out << rolled.str();
       }
@@ -315,20 +313,7 @@ class SessionDriver : public FirstDaySteps {
     }
     return true;
   }
-  static bool counterFunds(QKAccountData& out) {
-    CTPAccountWorker* worker = paperWorker();
-    if (worker == nullptr) return false;
-    auto answer = std::make_shared<std::promise<std::vector<QKAccountData>>>();
-    std::future<std::vector<QKAccountData>> rows = answer->get_future();
-    worker->queryThread()->queryTradingAccountAsync([answer](std::vector<QKAccountData>&& found, bool ok) {
-      answer->set_value(ok ? std::move(found) : std::vector<QKAccountData>{});
-    });
-    if (!uit::PumpUntil([&] { return rows.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000)) return false;
-    const std::vector<QKAccountData> found = rows.get();
-    if (found.empty()) return false;
-    out = found.front();
-    return true;
-  }
+  static bool counterFunds(QKAccountData& out) { return paperCounterFunds(out); }
 
   std::string listedStrategies() const {
     std::string out;
@@ -962,13 +947,6 @@ class SessionDriver : public FirstDaySteps {
     for (const auto& [of, working, price, left] : PaperBooks::workingOrders()) sameSideWorks |= of == code && working == side;
     if (!sent && closes && sameSideWorks && refusal.find("持仓不足") != std::string::npos) {
       ++counts_["CTP下单(可平不足)"];
-      return Outcome::Done;
-    }
-    // FIXME: after a settlement the program's books keep the lots it rolled on as today's and refuse
-    // a 平 of them ("须平今") that the counter takes; until they roll, the refusal is noted.
-    if (!sent && refusal.find("须平今") != std::string::npos && !heldToday(code, 1 - side)) {
-      note(step + ": the program refuses 平 of lots the counter holds from an earlier day: " + refusal +
-           "; the counter's positions:" + listedPositionRows());
       return Outcome::Done;
     }
     if (!sent)
@@ -1643,7 +1621,6 @@ class SessionDriver : public FirstDaySteps {
   std::size_t skipped_ = 0;
   std::string failure_;
   std::vector<std::string> notes_;
-  uint64_t settlementsAtOpen_ = 0;
   int notedRolls_ = 0;
   int notedMargins_ = 0;
 };
