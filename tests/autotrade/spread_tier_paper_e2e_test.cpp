@@ -258,14 +258,27 @@ TEST_F(SpreadTierPaper, TraderRoomsAnOpenRoundFollowsTheMarketBetweenItsTrades) 
             return f;
         });
     };
+    // The strategy list is given the round's lite record every 500 ms: it carries the same figures.
+    ASSERT_EQ(command(*session.worker, 472, nullptr, 0).result, 0);
     const auto followed = [&](double legA, double legB) {
         for (int i = 0; i < 20; ++i) {
             const Figures f = figures(legA, legB);
-            if (f.price == legA - (legB - 1) && std::abs(f.profit - f.expected) < 0.005) return true;
+            const std::optional<StrategyLite> lite = drain->lite(id);
+            const bool sent = lite && lite->internal_price == f.price && lite->offset_gain_loss == f.profit;
+            if (f.price == legA - (legB - 1) && std::abs(f.profit - f.expected) < 0.005 && sent) return true;
+            if (f.price == legA - (legB - 1)) {
+                pollFor([&] {
+                    const std::optional<StrategyLite> l = drain->lite(id);
+                    return l && l->internal_price == f.price;
+                });
+                continue;
+            }
             play(legA, legB);
         }
         const Figures f = figures(legA, legB);
-        ADD_FAILURE() << "price " << f.price << " profit " << f.profit << " expected " << f.expected;
+        const std::optional<StrategyLite> lite = drain->lite(id);
+        ADD_FAILURE() << "price " << f.price << " profit " << f.profit << " expected " << f.expected << " sent "
+                      << (lite ? lite->internal_price : std::nan(""));
         return false;
     };
     // The spread 3590 - 3199 = 391 stays under the tier: nothing trades, the figures move.

@@ -185,8 +185,8 @@ inline std::vector<unsigned char> lineRecord(const CTPAccount& account, int64_t 
 }
 
 // Keeps a worker's trades (event type 3), operation-log texts (event 900), the ids of its strategy
-// notices (event 430) and the bytes of its auto-trade answers (event 710 chunks, by key), dropping
-// everything else the worker sends.
+// notices (event 430), the latest lite record of each strategy (event 402) and the bytes of its
+// auto-trade answers (event 710 chunks, by key), dropping everything else the worker sends.
 class EventDrain {
  public:
   explicit EventDrain(AccountWorker* worker) : pump_(worker, [this](const StreamEvent& ev) { keep(ev); }) {}
@@ -204,6 +204,12 @@ class EventDrain {
     for (const std::string& l : logs_)
       if (l.find(part) != std::string::npos) return true;
     return false;
+  }
+  // The latest lite record of the strategy (none before one came).
+  std::optional<StrategyLite> lite(int64_t strategyId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = lites_.find(strategyId);
+    return it != lites_.end() ? std::optional<StrategyLite>(it->second) : std::nullopt;
   }
   // The bytes of the latest auto-trade answer under `key` once its last chunk came (none before).
   std::optional<std::vector<unsigned char>> autoTradeAnswer(int64_t key) {
@@ -229,6 +235,10 @@ class EventDrain {
       int64_t id = 0;
       std::memcpy(&id, ev.payload, sizeof id);
       notices_.push_back(id);
+    } else if (ev.type == 4 && ev.code == 402) {
+      StrategyLite r;
+      std::memcpy(&r, ev.payload, sizeof r);
+      lites_[r.id] = r;
     } else if (ev.type == 4 && ev.code == 710) {
       ChunkRecord c;
       std::memcpy(&c, ev.payload, sizeof c);
@@ -249,6 +259,7 @@ class EventDrain {
   std::vector<QKTradeData> trades_;
   std::vector<std::string> logs_;
   std::vector<int64_t> notices_;
+  std::map<int64_t, StrategyLite> lites_;
   std::map<int64_t, std::vector<unsigned char>> assembling_;
   std::vector<std::pair<int64_t, std::vector<unsigned char>>> answers_;  // newest last
   WorkerEventPump pump_;  // last: it stops before what it fills goes
