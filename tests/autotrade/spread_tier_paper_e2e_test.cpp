@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,15 @@
 #include "autotrade/auto_trade_factory.h"
 #include "autotrade/auto_trade_manager.h"
 #include "autotrade/spread_tier_auto_trade.h"
+#include "backend/node_command_support.h"
+#include "backend/query_commands.h"
 #include "backend/worker/leg_order_working.h"
 #include "backend/worker/order_state_machines.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
 #include "core/byte_fields.h"
+#include "db/autotrade_data.h"
 #include "shared/autotrade_model/zr_auto_trade.h"
+#include "shared/autotrade_model/zr_auto_trade_data.h"
 #include "shared/autotrade_model/zr_auto_trade_tools.h"
 #include "shared/strategy_model/future_strategy.h"
 
@@ -221,6 +227,127 @@ TEST_F(SpreadTierPaper, TraderRoomsARoundOpensInRestingBatchesRepricedWithTheMar
             EXPECT_DOUBLE_EQ(t.Price, 3602) << "filled where it rested";
         }
     }
+}
+
+
+// A round holding lots is valued at the market on every pass, not at its last trade: the spread
+// (leg A at its last price, leg B at its bid) and the profit of closing now follow the legs' quotes
+// while nothing trades, also after the maker is switched off.
+TEST_F(SpreadTierPaper, TraderRoomsAnOpenRoundFollowsTheMarketBetweenItsTrades) {
+    ASSERT_NO_FATAL_FAILURE(startMaker());
+    ASSERT_TRUE(playStepping(3600, -2, 3200, 3)) << "the round is opened";
+    struct Figures {
+        double price = 0, profit = 0, expected = 0;
+    };
+    // The round's figures against those of closing at the quote played: leg A long sells at its bid,
+    // leg B short buys at its ask.
+    const int64_t id = round().id;
+    const auto figures = [&](double legA, double legB) {
+        return onWorkerThread(*session.worker, [&] {
+            Figures f;
+            const FutureStrategy* s = session.worker->strategyPool().find(id);
+            if (s == nullptr || s->leg_count != 2) return f;
+            f.price = s->internalPrice;
+            f.profit = s->offset_gain_loss;
+            f.expected = s->accumulate_amount;
+            const double close[2] = {legA - 1, legB + 1};
+            for (int i = 0; i < 2; ++i) {
+                const FutureStrategyLeg& leg = s->legs[i];
+                f.expected += leg.accumulate_quantity * close[i] * leg.multiplier;
+            }
+            return f;
+        });
+    };
+    // The strategy list is given the round's lite record every 500 ms: it carries the same figures.
+    ASSERT_EQ(command(*session.worker, 472, nullptr, 0).result, 0);
+    const auto followed = [&](double legA, double legB) {
+        for (int i = 0; i < 20; ++i) {
+            const Figures f = figures(legA, legB);
+            const std::optional<StrategyLite> lite = drain->lite(id);
+            const bool sent = lite && lite->internal_price == f.price && lite->offset_gain_loss == f.profit;
+            if (f.price == legA - (legB - 1) && std::abs(f.profit - f.expected) < 0.005 && sent) return true;
+            if (f.price == legA - (legB - 1)) {
+                pollFor([&] {
+                    const std::optional<StrategyLite> l = drain->lite(id);
+                    return l && l->internal_price == f.price;
+                });
+                continue;
+            }
+            play(legA, legB);
+        }
+        const Figures f = figures(legA, legB);
+        const std::optional<StrategyLite> lite = drain->lite(id);
+        ADD_FAILURE() << "price " << f.price << " profit " << f.profit << " expected " << f.expected << " sent "
+                      << (lite ? lite->internal_price : std::nan(""));
+        return false;
+    };
+    // The spread 3590 - 3199 = 391 stays under the tier: nothing trades, the figures move.
+    EXPECT_TRUE(followed(3590, 3200));
+    EXPECT_TRUE(followed(3570, 3210));
+    EXPECT_EQ(round().position, 3) << "nothing traded meanwhile";
+
+    ASSERT_TRUE(onWorkerThread(*session.worker, [&] {
+        std::string error;
+        return session.worker->autoTrades().manager().switchAutotradeStatus("rb2410", "", "", kId, 0, error) == 0;
+    }));
+    EXPECT_TRUE(followed(3560, 3205)) << "a switched-off maker's round is still valued";
+}
+
+
+// 算法交易's list takes its auto-trades from the store: the maker's 盈亏 there is the one its card
+// shows, its realised total with the open round at the market, however the market moved.
+TEST_F(SpreadTierPaper, TraderRoomsTheListedProfitIsTheOneTheCardShows) {
+    ASSERT_NO_FATAL_FAILURE(startMaker());
+    CTPAccountWorker& worker = *session.worker;
+    onWorkerThread(worker, [&] {
+        tillerbay::ZRAutoTrade* a = worker.autoTrades().find(kId);
+        a->totalFinalGainLoss = 240;  // earlier rounds' result, stored as a close stores it
+        return addAutotrade(nodeCommandDatabase(), *a) + updateAutoTradeResult(nodeCommandDatabase(), *a);
+    });
+    ASSERT_TRUE(playStepping(3600, -2, 3200, 3)) << "the round is opened";
+    play(3570, 3210, 3);  // the round loses at the market; nothing trades
+    ASSERT_EQ(round().position, 3);
+
+    // The card shows the detail the worker pushed last (under the auto-trade's id); once the market
+    // is still, that is the live figure.
+    const auto live = [&] {
+        return onWorkerThread(worker, [&] {
+            tillerbay::ZRAutoTradeData d{};
+            tillerbay::fillAutoTradeDetail(*worker.autoTrades().find(kId), d);
+            return d.totalFinalGainLoss;
+        });
+    };
+    const auto pushed = [&] {
+        const std::optional<std::vector<unsigned char>> bytes = drain->autoTradeAnswer(kId);
+        if (!bytes || bytes->size() < sizeof(tillerbay::ZRAutoTradeData)) return std::nan("");
+        auto d = std::make_unique<tillerbay::ZRAutoTradeData>();
+        std::memcpy(static_cast<void*>(d.get()), bytes->data(), sizeof *d);
+        return d->totalFinalGainLoss;
+    };
+    double card = std::nan("");
+    ASSERT_TRUE(pollFor([&] { return std::abs((card = pushed()) - live()) < 0.005; })) << card << " " << live();
+    ASSERT_LT(card, 240 - 1) << "the open round's loss is in what the card shows";
+    // The list's query of the live auto-trades (status 0 and 1), each answered under its token.
+    double listed = std::nan("");
+    for (const int32_t status : {0, 1}) {
+        QKCommand c{};
+        c.code = 710;
+        std::snprintf(c.name, sizeof c.name, "%s", worker.account()->user_id);
+        std::snprintf(c.accountId, sizeof c.accountId, "%s", worker.account()->id);
+        c.volume = status;
+        const int64_t token = 9100 + status;
+        std::snprintf(c.idText2, sizeof c.idText2, "%lld", static_cast<long long>(token));
+        ASSERT_EQ(handleBackendQueryCommand(c).result, 0);
+        std::optional<std::vector<unsigned char>> answer;
+        ASSERT_TRUE(pollFor([&] { return (answer = drain->autoTradeAnswer(token)).has_value(); }));
+        const std::vector<unsigned char>& rows = *answer;
+        for (std::size_t at = 0; at + sizeof(tillerbay::ZRAutoTradeData) <= rows.size(); at += sizeof(tillerbay::ZRAutoTradeData)) {
+            auto r = std::make_unique<tillerbay::ZRAutoTradeData>();
+            std::memcpy(static_cast<void*>(r.get()), rows.data() + at, sizeof *r);
+            if (r->id == kId) listed = r->totalFinalGainLoss;
+        }
+    }
+    EXPECT_NEAR(listed, card, 0.005) << "the list and the card agree";
 }
 
 }  // namespace

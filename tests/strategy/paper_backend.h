@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,8 +184,9 @@ inline std::vector<unsigned char> lineRecord(const CTPAccount& account, int64_t 
   return p;
 }
 
-// Keeps a worker's trades (event type 3), operation-log texts (event 900) and the ids of its strategy
-// notices (event 430), dropping everything else the worker sends.
+// Keeps a worker's trades (event type 3), operation-log texts (event 900), the ids of its strategy
+// notices (event 430), the latest lite record of each strategy (event 402) and the bytes of its
+// auto-trade answers (event 710 chunks, by key), dropping everything else the worker sends.
 class EventDrain {
  public:
   explicit EventDrain(AccountWorker* worker) : pump_(worker, [this](const StreamEvent& ev) { keep(ev); }) {}
@@ -202,6 +205,19 @@ class EventDrain {
       if (l.find(part) != std::string::npos) return true;
     return false;
   }
+  // The latest lite record of the strategy (none before one came).
+  std::optional<StrategyLite> lite(int64_t strategyId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = lites_.find(strategyId);
+    return it != lites_.end() ? std::optional<StrategyLite>(it->second) : std::nullopt;
+  }
+  // The bytes of the latest auto-trade answer under `key` once its last chunk came (none before).
+  std::optional<std::vector<unsigned char>> autoTradeAnswer(int64_t key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = answers_.rbegin(); it != answers_.rend(); ++it)
+      if (it->first == key) return it->second;
+    return std::nullopt;
+  }
 
  private:
   void keep(const StreamEvent& ev) {
@@ -219,6 +235,23 @@ class EventDrain {
       int64_t id = 0;
       std::memcpy(&id, ev.payload, sizeof id);
       notices_.push_back(id);
+    } else if (ev.type == 4 && ev.code == 402) {
+      StrategyLite r;
+      std::memcpy(&r, ev.payload, sizeof r);
+      lites_[r.id] = r;
+    } else if (ev.type == 4 && ev.code == 710) {
+      ChunkRecord c;
+      std::memcpy(&c, ev.payload, sizeof c);
+      std::vector<unsigned char>& bytes = assembling_[c.key];
+      const std::size_t offset = static_cast<std::size_t>(c.chunkIndex) * sizeof c.data;
+      if (c.totalBytes > 0 && offset < static_cast<std::size_t>(c.totalBytes)) {
+        bytes.resize(static_cast<std::size_t>(c.totalBytes));
+        std::memcpy(bytes.data() + offset, c.data, std::min(sizeof c.data, bytes.size() - offset));
+      }
+      if (c.last != 0) {
+        answers_.emplace_back(c.key, std::move(bytes));
+        assembling_.erase(c.key);
+      }
     }
   }
 
@@ -226,6 +259,9 @@ class EventDrain {
   std::vector<QKTradeData> trades_;
   std::vector<std::string> logs_;
   std::vector<int64_t> notices_;
+  std::map<int64_t, StrategyLite> lites_;
+  std::map<int64_t, std::vector<unsigned char>> assembling_;
+  std::vector<std::pair<int64_t, std::vector<unsigned char>>> answers_;  // newest last
   WorkerEventPump pump_;  // last: it stops before what it fills goes
 };
 

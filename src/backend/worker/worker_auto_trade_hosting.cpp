@@ -67,6 +67,8 @@ void WorkerAutoTrades::clear() {
   map_.clear();
   for (auto& [contract, ticks] : contractTicks_) ticks.prices.reset();
   droppedMinute_.clear();
+  std::lock_guard<std::mutex> lock(shownMutex_);
+  shownOverRealised_.clear();
 }
 
 void WorkerAutoTrades::logLine(const char* level, const char* text) {
@@ -218,7 +220,17 @@ ZRAutoTrade* WorkerAutoTrades::findOrLoad(int64_t id, const char* contract) {
 void WorkerAutoTrades::publishDetail(const ZRAutoTrade& autoTrade) {
   auto detail = std::make_unique<tillerbay::ZRAutoTradeData>();
   tillerbay::fillAutoTradeDetail(autoTrade, *detail);
+  {
+    std::lock_guard<std::mutex> lock(shownMutex_);
+    shownOverRealised_[autoTrade.id] = detail->totalFinalGainLoss - autoTrade.totalFinalGainLoss;
+  }
   pushChunkedAnswer(worker_, 710, autoTrade.id, 0, detail.get(), sizeof *detail);
+}
+
+double WorkerAutoTrades::shownOverRealised(int64_t id) const {
+  std::lock_guard<std::mutex> lock(shownMutex_);
+  const auto it = shownOverRealised_.find(id);
+  return it != shownOverRealised_.end() ? it->second : 0.0;
 }
 
 void WorkerAutoTrades::onSeriesReady(int64_t id, std::unique_ptr<AutoTradeBarSeries> series, bool ok) {

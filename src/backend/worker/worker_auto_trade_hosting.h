@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -94,6 +95,10 @@ class WorkerAutoTrades {
   tillerbay::ZRAutoTrade* findOrLoad(int64_t id, const char* contract);
   // Event 710 with the auto-trade's detail.
   void publishDetail(const tillerbay::ZRAutoTrade& autoTrade);
+  // What the auto-trade's last published detail showed over its realised total (a spread maker's
+  // open rounds at the market); 0 for one never published. Any thread: the answers of the stored
+  // auto-trades add it, so their 盈亏 agrees with the live one.
+  double shownOverRealised(int64_t id) const;
   void clear();
 
   const Map& map() const noexcept { return map_; }
@@ -142,4 +147,6 @@ class WorkerAutoTrades {
   std::unordered_map<std::string, int64_t> droppedMinute_;  // last tick-time minute a dropped tick was reported
   bool (*inSession_)(int kind) = nullptr;
   int cancelPauseMs_ = 100;
+  mutable std::mutex shownMutex_;
+  std::unordered_map<int64_t, double> shownOverRealised_;  // guarded by shownMutex_
 };

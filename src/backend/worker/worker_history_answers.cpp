@@ -21,6 +21,7 @@
 #include "db/autotrade_data.h"
 #include "shared/autotrade_model/zr_auto_trade_data.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "backend/worker/worker_auto_trade_hosting.h"
 #include "backend/worker/live_strategy_revisions.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/history_answer_records.h"
@@ -116,8 +117,16 @@ void publishContractList(const CTPAccount& account) {
     TracePrintUtf8("[HISTORY] contract list of %s not sent: no stream server\n", account.id);
 }
 
+// A stored auto-trade's detail with the 盈亏 its live object in the worker shows (a spread maker's
+// open rounds at the market on top of the stored realised total).
+void fillStoredAutoTradeDetail(CTPAccountWorker& worker, const tillerbay::ZRAutoTrade& stored,
+                               tillerbay::ZRAutoTradeData& detail) {
+  tillerbay::fillAutoTradeDetail(stored, detail);
+  detail.totalFinalGainLoss += worker.autoTrades().shownOverRealised(stored.id);
+}
+
 // One auto-trade's detail in 17 chunks under its id; not stored: the empty answer.
-void publishAutoTradeDetail(AccountWorker& worker, ProgramDatabase& db, const char* user, const char* account,
+void publishAutoTradeDetail(CTPAccountWorker& worker, ProgramDatabase& db, const char* user, const char* account,
                             int64_t id) {
   AutoTradePtr stored = loadAutotrade(db, user, account, id);
   if (!stored) {
@@ -126,12 +135,12 @@ void publishAutoTradeDetail(AccountWorker& worker, ProgramDatabase& db, const ch
   }
   stored->loadParams(&db);  // the kind's own settings (a formula's name, text and parameters)
   auto detail = std::make_unique<tillerbay::ZRAutoTradeData>();
-  tillerbay::fillAutoTradeDetail(*stored, *detail);
+  fillStoredAutoTradeDetail(worker, *stored, *detail);
   pushChunkedAnswer(worker, 710, id, 0, detail.get(), sizeof *detail);
 }
 
 // The account's auto-trades of one status, newest first, as one list of detail records.
-void emitAutoTradeDetails(AccountWorker& worker, ProgramDatabase& db, const char* user, const char* account,
+void emitAutoTradeDetails(CTPAccountWorker& worker, ProgramDatabase& db, const char* user, const char* account,
                           int32_t status, int64_t key) {
   std::vector<AutoTradePtr> list;
   if (user != nullptr) loadAutotradesByStatus(db, user, account, status, list);
@@ -139,7 +148,7 @@ void emitAutoTradeDetails(AccountWorker& worker, ProgramDatabase& db, const char
   auto detail = std::make_unique<tillerbay::ZRAutoTradeData>();
   for (std::size_t i = 0; i < list.size(); ++i) {
     list[i]->loadParams(&db);
-    tillerbay::fillAutoTradeDetail(*list[i], *detail);
+    fillStoredAutoTradeDetail(worker, *list[i], *detail);
     std::memcpy(bytes.data() + i * sizeof *detail, detail.get(), sizeof *detail);
   }
   pushChunkedAnswer(worker, 710, key, static_cast<int32_t>(sizeof(tillerbay::ZRAutoTradeData)), bytes.data(),
@@ -189,10 +198,10 @@ void runHistoryAnswer(AccountWorker& target, const BackendQueryRequest& q) {
         break;
       case 702:
         if (foreign) pushChunkedAnswer(target, 710, q.id, 0, nullptr, 0);
-        else publishAutoTradeDetail(target, db, user, account, q.id);
+        else publishAutoTradeDetail(*worker, db, user, account, q.id);
         break;
       case 710:
-        emitAutoTradeDetails(target, db, foreign ? nullptr : user, account, q.group, q.token);
+        emitAutoTradeDetails(*worker, db, foreign ? nullptr : user, account, q.group, q.token);
         break;
       case 711: {
         std::vector<std::shared_ptr<FutureStrategy>> list;
