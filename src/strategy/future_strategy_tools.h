@@ -176,6 +176,13 @@ class FutureStrategyTools {
   void applyLegTrade(FutureStrategy& strategy, FutureStrategyLeg& leg, const ContractTradeInfo& info,
                      const QKTradeData& trade, double amount, double commission, double lastOpenPrice);
   void applyStrategyFill(FutureStrategy& strategy, int signedLots);
+  // A fill booked while its contract's rates are unknown (its fee 0) is said in the operation log and
+  // kept; once the rates come in, the periodic pass charges its fee to the leg and the strategy, and
+  // to the final result of a strategy (and its auto-trade) closed meanwhile.
+  void noteFeeAwaitingRates(FutureStrategy& strategy, const FutureStrategyLeg& leg, const QKTradeData& trade,
+                            double amount, int closedToday, int closedEarlier);
+  void chargeFeesAwaitingRates();
+  std::size_t feesAwaitingRates() const noexcept { return feesAwaitingRates_.size(); }
   void recomputePositionFromLegs(FutureStrategy& strategy, bool setRunning);
   // A trade claimed at set-up for one of the strategy's legs (the trade carries the claimed lots):
   // booked on the leg and on the strategy like a fill.
@@ -370,6 +377,14 @@ class FutureStrategyTools {
   StrategyScanStats* scanStats_ = &fullScan;
   TriggerLineScanStats* lineStats_ = &fullLineScan;
   int routeRebuildCalls_ = 0;
+  struct FeeAwaitingRates {
+    int64_t strategyId = 0;
+    int leg = 0;
+    std::string contract;
+    int direction = 0, offsetFlag = 0, volume = 0, closedToday = 0, closedEarlier = 0;
+    double amount = 0;
+  };
+  std::vector<FeeAwaitingRates> feesAwaitingRates_;
   int expiryCalls_ = 0;
 };
 
