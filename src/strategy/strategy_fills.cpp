@@ -51,9 +51,13 @@ void clearFlatFigures(FutureStrategy& s) {
 
 double FutureStrategyTools::computeCommission(const ContractTradeInfo& info, const QKTradeData& trade, double amount,
                                               int t, int y) {
+  return commissionAt(commissionRatiosOf(info), trade, amount, t, y);  // the refresher may be writing them meanwhile
+}
+
+double FutureStrategyTools::commissionAt(const CommissionRatios& r, const QKTradeData& trade, double amount, int t,
+                                         int y) {
   const double a = std::abs(amount);
   const double v = trade.Volume;
-  const CommissionRatios r = commissionRatiosOf(info);  // the refresher may be writing them meanwhile
   const uint8_t kind = worker_.exchangeType();
   const bool futures = worker_.account() == nullptr || kind == 0 || kind == 1 || kind == 2 || kind == 4;
   if (futures) {
@@ -130,8 +134,6 @@ void FutureStrategyTools::applyLegTrade(FutureStrategy& s, FutureStrategyLeg& g,
 
 void FutureStrategyTools::noteFeeAwaitingRates(FutureStrategy& s, const FutureStrategyLeg& g, const QKTradeData& trade,
                                                double amount, int t, int y) {
-  const ContractTradeInfo* info = worker_.contractInfo(trade.InstrumentID);
-  if (info == nullptr || commissionRatiosKnown(commissionRatiosOf(*info))) return;
   FeeAwaitingRates fee;
   fee.strategyId = s.id;
   fee.leg = static_cast<int>(&g - s.legs);
@@ -150,6 +152,7 @@ void FutureStrategyTools::noteFeeAwaitingRates(FutureStrategy& s, const FutureSt
 }
 
 void FutureStrategyTools::chargeFeesAwaitingRates() {
+  if (feesAwaitingRates_.empty()) return;
   for (auto it = feesAwaitingRates_.begin(); it != feesAwaitingRates_.end();) {
     const ContractTradeInfo* info = worker_.contractInfo(it->contract.c_str());
     if (info != nullptr && !commissionRatiosKnown(commissionRatiosOf(*info))) {
@@ -185,6 +188,7 @@ void FutureStrategyTools::chargeFeesAwaitingRates() {
         }
       }
       enqueueStrategyWrite(&worker_, s, kDbStrategyActualPrice);
+      enqueueStrategyLegWrite(&worker_, s, &g);
       char text[256];
       std::snprintf(text, sizeof text, "策略[%d] %s 手续费率已查到, 补记此前%d手成交的手续费 %.2f", s->sequence, g.contract,
                     it->volume, c);
@@ -230,8 +234,10 @@ void FutureStrategyTools::bookOfflineTrade(FutureStrategy& s, FutureStrategyLeg&
                                            const QKTradeData& trade) {
   const int sd = trade.direction == 0 ? 1 : -1;
   const double a = -(trade.Volume * trade.Price * info.multiplier * sd);
-  const double c = computeCommission(info, trade, a, 0, 0);
-  noteFeeAwaitingRates(s, g, trade, a, 0, 0);
+  chargeFeesAwaitingRates();
+  const CommissionRatios rates = commissionRatiosOf(info);  // one copy: the fee and whether it waits
+  const double c = commissionAt(rates, trade, a, 0, 0);
+  if (!commissionRatiosKnown(rates)) noteFeeAwaitingRates(s, g, trade, a, 0, 0);
   applyLegTrade(s, g, info, trade, a, c, trade.offsetFlag == 0 ? trade.Price : g.last_open_trade_price);
   if (s.is_multi_leg != 0 && s.leg_count > 1)
     recomputePositionFromLegs(s, true);
@@ -260,8 +266,12 @@ void FutureStrategyTools::onLegFill(StrategyBatchLegOrder& l, const QKTradeData&
   }
   const int sd = trade.direction == 0 ? 1 : -1;
   const double a = -trade.Volume * trade.Price * info->multiplier * sd;
-  const double c = computeCommission(*info, trade, a, t, y);
-  if (trade.Volume > 0) noteFeeAwaitingRates(s, g, trade, a, t, y);
+  // A fee still waiting on this contract is charged before this fill is booked, so a close never
+  // takes its result without it.
+  chargeFeesAwaitingRates();
+  const CommissionRatios rates = commissionRatiosOf(*info);  // one copy: the fee and whether it waits
+  const double c = commissionAt(rates, trade, a, t, y);
+  if (trade.Volume > 0 && !commissionRatiosKnown(rates)) noteFeeAwaitingRates(s, g, trade, a, t, y);
   if (trade.offsetFlag == 0) l.last_open_trade_price = trade.Price;
   l.trade_price = trade.Price;
   l.trade_volume += filled.Volume;  // the order itself traded all of it

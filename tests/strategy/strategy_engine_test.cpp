@@ -552,10 +552,13 @@ TEST_F(Engine, ACloseFillBeyondTheStrategysLotsIsNeverBookedAsAnOppositePosition
 // once the rates come in it is charged to the leg, the strategy and a result taken meanwhile, so the
 // strategy ends with what the counter charged.
 TEST_F(Engine, TraderDayAFillBookedBeforeItsRatesIsChargedToTheStrategyWhenTheyCome) {
+  enum When { kWhileHeld, kJustBeforeTheClose, kAfterTheClose };
   struct Case {
     const char* name;
-    bool ratesBeforeClose;
-  } cases[] = {{"rates come while the long is held", true}, {"rates come after the close", false}};
+    When when;
+  } cases[] = {{"rates come while the long is held", kWhileHeld},
+               {"rates come just before the close, no scan between", kJustBeforeTheClose},
+               {"rates come after the close", kAfterTheClose}};
   worker->setEventSinkAttached(true);  // the operation log's lines reach the event ring
   ContractTradeInfo* rb = info("rb2410");
   CommissionRatios rates;
@@ -580,24 +583,25 @@ TEST_F(Engine, TraderDayAFillBookedBeforeItsRatesIsChargedToTheStrategyWhenTheyC
       l->state = kLegAccepted;
       tools().onLegFill(*l, trade(*l, price), 0, 0);
     };
-    const auto ratesCome = [&] {
+    const auto ratesCome = [&](bool scan) {
       setCommissionRatios(*rb, rates);
-      tools().periodicPass(static_cast<int64_t>(std::time(nullptr)));
+      if (scan) engine->onPeriodicStep(*worker, kStepStrategyScan, static_cast<int64_t>(std::time(nullptr)));
     };
     (void)operationLog();
     fill(1, 0, 3707);
     ASSERT_EQ(s->accumulate_quantity, 1) << k.name;
     EXPECT_DOUBLE_EQ(s->accumulate_commission, 0) << k.name;
     EXPECT_NE(operationLog().find("rb2410 手续费率尚未查到"), std::string::npos) << k.name << ": the 0 is said";
-    if (k.ratesBeforeClose) {
-      ratesCome();
+    if (k.when == kWhileHeld) {
+      ratesCome(true);
       EXPECT_DOUBLE_EQ(s->legs[0].hold_accumulate_commission, 1.0) << k.name;
       EXPECT_DOUBLE_EQ(s->hold_accumulate_commission, 1.0) << k.name;
     }
+    if (k.when == kJustBeforeTheClose) ratesCome(false);
     fill(-1, 1, 3699);
-    if (!k.ratesBeforeClose) {
+    if (k.when == kAfterTheClose) {
       ASSERT_EQ(s->status, kStrategyClosed) << k.name;
-      ratesCome();
+      ratesCome(true);
     }
     EXPECT_EQ(s->status, kStrategyClosed) << k.name;
     EXPECT_DOUBLE_EQ(s->legs[0].accumulate_commission, 2.0) << k.name;
