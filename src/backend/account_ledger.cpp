@@ -15,6 +15,7 @@
 #include "backend/node_option_state.h"
 #include "broker/account_contract_tables.h"
 #include "shared/records/contract_trade_info.h"
+#include "shared/records/commission_ratios.h"
 #include "shared/records/exchange_type.h"
 #include "broker/instrument_tables.h"
 #include "shared/records/qk_tick.h"
@@ -261,15 +262,6 @@ double AccountLedger::matchTrade(const QKTradeData& trade, ContractTradeInfo* in
 
 // ---- booking ---------------------------------------------------------------------------------
 
-namespace {
-
-bool commissionRatesKnown(const ContractTradeInfo& c) {
-  return c.openRatioByMoney != 0 || c.openRatioByVolume != 0 || c.closeRatioByMoney != 0 || c.closeRatioByVolume != 0 ||
-         c.closeTodayRatioByMoney != 0 || c.closeTodayRatioByVolume != 0;
-}
-
-}  // namespace
-
 double AccountLedger::feeOf(const FeeBasis& b, const ContractTradeInfo& info) const {
   const double v = b.volume, turnover = b.turnover;
   const int t = b.closedToday, y = b.closedYesterday;
@@ -297,7 +289,7 @@ double AccountLedger::feeOf(const FeeBasis& b, const ContractTradeInfo& info) co
 void AccountLedger::chargeFeesAwaitingRates(const ContractTradeInfo& info) {
   std::lock_guard<std::recursive_mutex> lk(m_mutex);
   auto it = m_feesAwaitingRates.find(info.contract);
-  if (it == m_feesAwaitingRates.end() || !commissionRatesKnown(info)) return;
+  if (it == m_feesAwaitingRates.end() || !commissionRatiosKnown(commissionRatiosOf(info))) return;
   double fees = 0;
   for (const FeeBasis& b : it->second) fees += feeOf(b, info);
   const int trades = static_cast<int>(it->second.size());
@@ -338,7 +330,7 @@ void AccountLedger::bookTrade(const QKTradeData& trade, ContractTradeInfo* info,
   basis.closedToday = t;
   basis.closedYesterday = y;
   const double fee = feeOf(basis, *info);
-  if (!commissionRatesKnown(*info)) {
+  if (!commissionRatiosKnown(commissionRatiosOf(*info))) {
     // Not booked at 0 in silence: the fee is charged once the contract's rates come in.
     m_feesAwaitingRates[trade.InstrumentID].push_back(basis);
     log("[资金][告警] %s 手续费率尚未查到, 本笔手续费暂记0, 查到费率后补记", trade.InstrumentID);

@@ -111,6 +111,7 @@ std::string clearOldBooks(CTPAccountWorker& worker) {
 int StrategyEngineHooks::startStrategiesAfresh(CTPAccountWorker& worker) {
   auto& strategies = worker.strategyPool();
   int changed = 0;
+  tools_.forgetFeesAwaitingRates();
   strategies.forEachLive([&](FutureStrategy& s) {
     if (strategies.find(s.id) != &s || !heldSomething(s)) return;
     clearStrategyBooks(s);

@@ -20,6 +20,7 @@
 #include "strategy/leg_order_returns.h"
 #include "strategy/market_data_routes.h"
 
+struct CommissionRatios;
 struct ContractTradeInfo;
 struct FutureStrategy;
 struct FutureStrategyLeg;
@@ -173,9 +174,21 @@ class FutureStrategyTools {
   void onTriggerLineFill(StrategyTriggerLine& line, const QKTradeData& trade);
   double computeCommission(const ContractTradeInfo& info, const QKTradeData& trade, double amount, int closedToday,
                            int closedEarlier);
+  double commissionAt(const CommissionRatios& rates, const QKTradeData& trade, double amount, int closedToday,
+                      int closedEarlier);
   void applyLegTrade(FutureStrategy& strategy, FutureStrategyLeg& leg, const ContractTradeInfo& info,
                      const QKTradeData& trade, double amount, double commission, double lastOpenPrice);
   void applyStrategyFill(FutureStrategy& strategy, int signedLots);
+  // A fill booked while its contract's rates are unknown (its fee 0) is said in the operation log and
+  // kept; once the rates come in, the strategy scan (or the next fill) charges its fee to the leg and the strategy, and
+  // to the final result of a strategy (and its auto-trade) closed meanwhile.
+  // The caller has found the rates unknown.
+  void noteFeeAwaitingRates(FutureStrategy& strategy, const FutureStrategyLeg& leg, const QKTradeData& trade,
+                            double amount, int closedToday, int closedEarlier);
+  void chargeFeesAwaitingRates();
+  std::size_t feesAwaitingRates() const noexcept { return feesAwaitingRates_.size(); }
+  // The books begun again: the fills whose fees waited went with the old books.
+  void forgetFeesAwaitingRates() noexcept { feesAwaitingRates_.clear(); }
   void recomputePositionFromLegs(FutureStrategy& strategy, bool setRunning);
   // A trade claimed at set-up for one of the strategy's legs (the trade carries the claimed lots):
   // booked on the leg and on the strategy like a fill.
@@ -370,6 +383,14 @@ class FutureStrategyTools {
   StrategyScanStats* scanStats_ = &fullScan;
   TriggerLineScanStats* lineStats_ = &fullLineScan;
   int routeRebuildCalls_ = 0;
+  struct FeeAwaitingRates {
+    int64_t strategyId = 0;
+    int leg = 0;
+    std::string contract;
+    int direction = 0, offsetFlag = 0, volume = 0, closedToday = 0, closedEarlier = 0;
+    double amount = 0;
+  };
+  std::vector<FeeAwaitingRates> feesAwaitingRates_;
   int expiryCalls_ = 0;
 };
 

@@ -175,7 +175,10 @@ void StrategyEngineHooks::onPeriodicStep(CTPAccountWorker& worker, int step, int
       break;
     }
     case kStepTriggerScan: tools_.scanTriggerLines(nowSeconds, nullptr); break;
-    case kStepStrategyScan: tools_.runMarketDataStep(nowSeconds, nullptr); break;
+    case kStepStrategyScan:
+      tools_.chargeFeesAwaitingRates();
+      tools_.runMarketDataStep(nowSeconds, nullptr);
+      break;
     case kStepRouteRebuild: tools_.routes().rebuildRoutes(); break;
     case kStepHousekeeping:
       tools_.runCombinationHousekeeping();

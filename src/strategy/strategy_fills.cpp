@@ -17,6 +17,8 @@
 #include "core/number_format.h"
 #include "core/strategy_trigger_line.h"
 #include "core/trace_print_utf8.h"
+#include "db/db_write_record.h"
+#include "db/db_write_request.h"
 #include "db/node_option.h"
 #include "db/strategy_data.h"
 #include "db/trigger_line_data.h"
@@ -24,6 +26,7 @@
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
 #include "shared/records/exchange_type.h"
+#include "shared/autotrade_model/zr_auto_trade.h"
 #include "shared/autotrade_model/zr_auto_trade_tools.h"
 #include "shared/records/qk_trade_records.h"
 #include "strategy/engine_working.h"
@@ -48,9 +51,13 @@ void clearFlatFigures(FutureStrategy& s) {
 
 double FutureStrategyTools::computeCommission(const ContractTradeInfo& info, const QKTradeData& trade, double amount,
                                               int t, int y) {
+  return commissionAt(commissionRatiosOf(info), trade, amount, t, y);  // the refresher may be writing them meanwhile
+}
+
+double FutureStrategyTools::commissionAt(const CommissionRatios& r, const QKTradeData& trade, double amount, int t,
+                                         int y) {
   const double a = std::abs(amount);
   const double v = trade.Volume;
-  const CommissionRatios r = commissionRatiosOf(info);  // the refresher may be writing them meanwhile
   const uint8_t kind = worker_.exchangeType();
   const bool futures = worker_.account() == nullptr || kind == 0 || kind == 1 || kind == 2 || kind == 4;
   if (futures) {
@@ -125,6 +132,72 @@ void FutureStrategyTools::applyLegTrade(FutureStrategy& s, FutureStrategyLeg& g,
   s.accumulate_commission += c;
 }
 
+void FutureStrategyTools::noteFeeAwaitingRates(FutureStrategy& s, const FutureStrategyLeg& g, const QKTradeData& trade,
+                                               double amount, int t, int y) {
+  FeeAwaitingRates fee;
+  fee.strategyId = s.id;
+  fee.leg = static_cast<int>(&g - s.legs);
+  fee.contract = g.contract;
+  fee.direction = trade.direction;
+  fee.offsetFlag = trade.offsetFlag;
+  fee.volume = trade.Volume;
+  fee.closedToday = t;
+  fee.closedEarlier = y;
+  fee.amount = amount;
+  feesAwaitingRates_.push_back(std::move(fee));
+  char text[256];
+  std::snprintf(text, sizeof text, "策略[%d] %s 手续费率尚未查到, 本笔%d手成交的手续费暂记0, 查到费率后补记", s.sequence,
+                g.contract, trade.Volume);
+  worker_.writeOperationLog(&s, &g, 3, text);
+}
+
+void FutureStrategyTools::chargeFeesAwaitingRates() {
+  if (feesAwaitingRates_.empty()) return;
+  for (auto it = feesAwaitingRates_.begin(); it != feesAwaitingRates_.end();) {
+    const ContractTradeInfo* info = worker_.contractInfo(it->contract.c_str());
+    if (info != nullptr && !commissionRatiosKnown(commissionRatiosOf(*info))) {
+      ++it;
+      continue;
+    }
+    FutureStrategy* s = findStrategy(it->strategyId);
+    if (info != nullptr && s != nullptr && it->leg >= 0 && it->leg < s->leg_count && it->leg < kStrategyMaxLegs) {
+      QKTradeData trade;
+      std::memset(&trade, 0, sizeof trade);
+      std::snprintf(trade.InstrumentID, sizeof trade.InstrumentID, "%s", it->contract.c_str());
+      trade.direction = it->direction;
+      trade.offsetFlag = it->offsetFlag;
+      trade.Volume = it->volume;
+      const double c = computeCommission(*info, trade, it->amount, it->closedToday, it->closedEarlier);
+      FutureStrategyLeg& g = s->legs[it->leg];
+      g.accumulate_commission += c;
+      if (g.accumulate_quantity != 0) g.hold_accumulate_commission += c;
+      s->accumulate_commission += c;
+      s->hold_accumulate_commission = 0;
+      for (int i = 0; i < s->leg_count && i < kStrategyMaxLegs; ++i)
+        s->hold_accumulate_commission += s->legs[i].hold_accumulate_commission;
+      if (s->accumulate_quantity == 0) {
+        s->offset_gain_loss = s->accumulate_amount - s->accumulate_commission;
+        if (s->status == kStrategyClosed) {
+          // Its result was taken without this fee: the strategy's and its auto-trade's are mended.
+          s->final_gain_loss -= c;
+          if (tillerbay::ZRAutoTrade* autoTrade = s->strategy_type == 1 ? autoTradeOf(*s) : nullptr) {
+            autoTrade->totalFinalGainLoss -= c;
+            worker_.persist(makeAutoTradeWrite(kDbAutoTradeResult, *autoTrade));
+            worker_.autoTrades().publishDetail(*autoTrade);
+          }
+        }
+      }
+      enqueueStrategyWrite(&worker_, s, kDbStrategyActualPrice);
+      enqueueStrategyLegWrite(&worker_, s, &g);
+      char text[256];
+      std::snprintf(text, sizeof text, "策略[%d] %s 手续费率已查到, 补记此前%d手成交的手续费 %.2f", s->sequence, g.contract,
+                    it->volume, c);
+      worker_.writeOperationLog(s, &g, 1, text);
+    }
+    it = feesAwaitingRates_.erase(it);
+  }
+}
+
 void FutureStrategyTools::applyStrategyFill(FutureStrategy& s, int a) {
   const int before = s.accumulate_quantity;
   const int n = before + a;
@@ -161,7 +234,10 @@ void FutureStrategyTools::bookOfflineTrade(FutureStrategy& s, FutureStrategyLeg&
                                            const QKTradeData& trade) {
   const int sd = trade.direction == 0 ? 1 : -1;
   const double a = -(trade.Volume * trade.Price * info.multiplier * sd);
-  const double c = computeCommission(info, trade, a, 0, 0);
+  chargeFeesAwaitingRates();
+  const CommissionRatios rates = commissionRatiosOf(info);  // one copy: the fee and whether it waits
+  const double c = commissionAt(rates, trade, a, 0, 0);
+  if (!commissionRatiosKnown(rates)) noteFeeAwaitingRates(s, g, trade, a, 0, 0);
   applyLegTrade(s, g, info, trade, a, c, trade.offsetFlag == 0 ? trade.Price : g.last_open_trade_price);
   if (s.is_multi_leg != 0 && s.leg_count > 1)
     recomputePositionFromLegs(s, true);
@@ -190,7 +266,12 @@ void FutureStrategyTools::onLegFill(StrategyBatchLegOrder& l, const QKTradeData&
   }
   const int sd = trade.direction == 0 ? 1 : -1;
   const double a = -trade.Volume * trade.Price * info->multiplier * sd;
-  const double c = computeCommission(*info, trade, a, t, y);
+  // A fee still waiting on this contract is charged before this fill is booked, so a close never
+  // takes its result without it.
+  chargeFeesAwaitingRates();
+  const CommissionRatios rates = commissionRatiosOf(*info);  // one copy: the fee and whether it waits
+  const double c = commissionAt(rates, trade, a, t, y);
+  if (trade.Volume > 0 && !commissionRatiosKnown(rates)) noteFeeAwaitingRates(s, g, trade, a, t, y);
   if (trade.offsetFlag == 0) l.last_open_trade_price = trade.Price;
   l.trade_price = trade.Price;
   l.trade_volume += filled.Volume;  // the order itself traded all of it

@@ -229,6 +229,7 @@ void FutureStrategyTools::dispatchTickToStrategies(const QKTick& tick, int32_t t
 void FutureStrategyTools::periodicPass(int64_t nowSeconds) {
   const uint8_t kind = worker_.exchangeType();
   routes_.checkMarketDataReady(kind < kMdExchangeKinds && mdLinkDown[kind].load(std::memory_order_acquire) != 0);
+  chargeFeesAwaitingRates();
   scanTriggerLines(nowSeconds, nullptr);
   runMarketDataStep(nowSeconds, nullptr);
   // With the 10 ms interval: routes rebuilt about every 2.5 s, leg expiry checked about every minute.

@@ -8,12 +8,14 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <ctime>
 #include <thread>
 
 #include "backend/worker/live_strategy_revisions.h"
 #include "backend/worker/order_state_machines.h"
 #include "core/strategy_trigger_line.h"
 #include "db/node_option.h"
+#include "shared/records/commission_ratios.h"
 #include "strategy/engine_working.h"
 #include "support/node_option_field.h"
 
@@ -543,6 +545,72 @@ TEST_F(Engine, ACloseFillBeyondTheStrategysLotsIsNeverBookedAsAnOppositePosition
     const std::string log = operationLog();
     EXPECT_NE(log.find("不记入本策略(不作反向开仓)"), std::string::npos) << k.held << log;
   }
+}
+
+// A fill booked before the account has learnt its contract's rates (they are asked for when the
+// strategy is made, and the counter may answer after the first fill): its fee is said to wait, and
+// once the rates come in it is charged to the leg, the strategy and a result taken meanwhile, so the
+// strategy ends with what the counter charged.
+TEST_F(Engine, TraderDayAFillBookedBeforeItsRatesIsChargedToTheStrategyWhenTheyCome) {
+  enum When { kWhileHeld, kJustBeforeTheClose, kAfterTheClose };
+  struct Case {
+    const char* name;
+    When when;
+  } cases[] = {{"rates come while the long is held", kWhileHeld},
+               {"rates come just before the close, no scan between", kJustBeforeTheClose},
+               {"rates come after the close", kAfterTheClose}};
+  worker->setEventSinkAttached(true);  // the operation log's lines reach the event ring
+  ContractTradeInfo* rb = info("rb2410");
+  CommissionRatios rates;
+  rates.openByVolume = rates.closeByVolume = rates.closeTodayByVolume = 1.0;
+  int64_t batchId = 779000;
+  for (const Case& k : cases) {
+    setCommissionRatios(*rb, CommissionRatios{});
+    FutureStrategy* s = strategy({{"rb2410", 1, 1}});
+    ASSERT_NE(s, nullptr);
+    s->ruleSet.isQ1 = true;  // closed once flat: its result is taken at the close
+    tick("rb2410", 3699, 3707, 3700);
+    tools().routes().rebuildRoutes();
+    deliver("rb2410");
+    const auto fill = [&](int direction, int action, double price) {
+      StrategyBatchOrder* b = worker->batchPool().acquire(++batchId);
+      b->id = batchId;
+      b->pStrategy = s;
+      b->offset = action;
+      b->direction = direction;
+      StrategyBatchLegOrder* l =
+          tools().createLegOrder(*b, &s->legs[0], direction, 1, action, price, 2, kLegKindOrdinary, false);
+      l->state = kLegAccepted;
+      tools().onLegFill(*l, trade(*l, price), 0, 0);
+    };
+    const auto ratesCome = [&](bool scan) {
+      setCommissionRatios(*rb, rates);
+      if (scan) engine->onPeriodicStep(*worker, kStepStrategyScan, static_cast<int64_t>(std::time(nullptr)));
+    };
+    (void)operationLog();
+    fill(1, 0, 3707);
+    ASSERT_EQ(s->accumulate_quantity, 1) << k.name;
+    EXPECT_DOUBLE_EQ(s->accumulate_commission, 0) << k.name;
+    EXPECT_NE(operationLog().find("rb2410 手续费率尚未查到"), std::string::npos) << k.name << ": the 0 is said";
+    if (k.when == kWhileHeld) {
+      ratesCome(true);
+      EXPECT_DOUBLE_EQ(s->legs[0].hold_accumulate_commission, 1.0) << k.name;
+      EXPECT_DOUBLE_EQ(s->hold_accumulate_commission, 1.0) << k.name;
+    }
+    if (k.when == kJustBeforeTheClose) ratesCome(false);
+    fill(-1, 1, 3699);
+    if (k.when == kAfterTheClose) {
+      ASSERT_EQ(s->status, kStrategyClosed) << k.name;
+      ratesCome(true);
+    }
+    EXPECT_EQ(s->status, kStrategyClosed) << k.name;
+    EXPECT_DOUBLE_EQ(s->legs[0].accumulate_commission, 2.0) << k.name;
+    EXPECT_DOUBLE_EQ(s->accumulate_commission, 2.0) << k.name << ": 1.00 a lot each way";
+    EXPECT_DOUBLE_EQ(s->final_gain_loss, -82) << k.name << ": one lot bought at 3707, sold at 3699, 10 a point";
+    EXPECT_EQ(tools().feesAwaitingRates(), 0u) << k.name;
+    EXPECT_NE(operationLog().find("手续费率已查到, 补记"), std::string::npos) << k.name;
+  }
+  setCommissionRatios(*rb, CommissionRatios{});
 }
 
 TEST_F(Engine, FullStrategyPoolRefusesWithTheCapacityNotice) {

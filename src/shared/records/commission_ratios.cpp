@@ -66,3 +66,8 @@ void setCommissionRatios(ContractTradeInfo& info, const CommissionRatios& ratios
   store(info.closeTodayRatioByVolume, ratios.closeTodayByVolume);
   sequence.store(current + 2, std::memory_order_release);
 }
+
+bool commissionRatiosKnown(const CommissionRatios& r) noexcept {
+  return r.openByMoney != 0 || r.openByVolume != 0 || r.closeByMoney != 0 || r.closeByVolume != 0 ||
+         r.closeTodayByMoney != 0 || r.closeTodayByVolume != 0;
+}

@@ -21,3 +21,5 @@ struct CommissionRatios {
 
 CommissionRatios commissionRatiosOf(const ContractTradeInfo& info) noexcept;
 void setCommissionRatios(ContractTradeInfo& info, const CommissionRatios& ratios) noexcept;
+// False while the account has not learnt the contract's rates: every ratio is still 0.
+bool commissionRatiosKnown(const CommissionRatios& ratios) noexcept;
