@@ -176,7 +176,7 @@ TEST_F(OrderPanePaperTest, AnOrderBeforeTheReplaysFirstTickIsRefusedInWordsThatR
   CDockingCTPOrderWnd* p = openPane();
   ASSERT_NE(p, nullptr);
   ASSERT_FALSE(HasFailure());
-  const QKResponse placed = paper_trading_steps::placeRb2410(proxy, 3200, 1);
+  const QKResponse placed = proxy->insertOrder(paper_trading_steps::rb2410Buy(3200, 1)).get();
   ASSERT_EQ(placed.result, 0) << placed.message;
   // The answer names the order's reference; the refusal that follows names it too.
   const std::string answer(placed.message, strnlen(placed.message, sizeof placed.message));
