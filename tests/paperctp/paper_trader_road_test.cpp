@@ -246,9 +246,9 @@ TEST_F(PaperTraderRoadBeforeAnyTick, AnOrderBeforeTheFirstTickIsRefusedAndNothin
   EXPECT_EQ(refusalOf(events), "CTP:该合约没有行情数据:rb2410");
   EXPECT_TRUE(spi->of(events, "RtnOrder").empty());
   EXPECT_DOUBLE_EQ(account().FrozenMargin, 0.0);
-  EXPECT_TRUE(spi->of(query(&CThostFtdcTraderApi::ReqQryOrder, ids<CThostFtdcQryOrderField>()), "QryOrder")
-                  .front()
-                  .hasRecord == false);
+  const auto kept = spi->of(query(&CThostFtdcTraderApi::ReqQryOrder, ids<CThostFtdcQryOrderField>()), "QryOrder");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_FALSE(kept[0].hasRecord) << "the counter keeps no order of it";
 
   const auto first = tick(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100));
   EXPECT_TRUE(spi->of(first, "RtnOrder").empty());
