@@ -21,7 +21,7 @@ class PaperTraderRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     resetPaperProcessState();
-    writeInstrumentCsv();
+    writeInstrumentCsv(expireDate);
     localRunningMode.store(BACKTEST_MODE);
     setPaperBackendSettingsProvider([this] {
       PaperBackendSettings s;
@@ -69,6 +69,8 @@ class PaperTraderRoad : public ::testing::Test {
     std::strcpy(o.UserID, "PAPER01");
     return o;
   }
+  // The contracts' last trading day.
+  const char* expireDate = "20241015";
   std::vector<Event> send(CThostFtdcInputOrderField o) {
     EXPECT_EQ(api->ReqOrderInsert(&o, ++requestId), 0);
     spi->drain();
@@ -228,6 +230,32 @@ TEST_F(PaperTraderRoad, BadOrdersAreRefusedWithTheirTexts) {
   std::strcpy(other.InvestorID, "SOMEONE");
   EXPECT_EQ(api->ReqOrderInsert(&other, 1), -1);
   EXPECT_EQ(api->ReqOrderInsert(nullptr, 1), -1);
+}
+
+// Contracts still trading today: with no tick yet the trading day is the clock's.
+class PaperTraderRoadBeforeAnyTick : public PaperTraderRoad {
+ protected:
+  PaperTraderRoadBeforeAnyTick() { expireDate = "20991231"; }
+};
+
+// Logged in, no tick of any contract yet: the counter has nothing to check the order against, so it
+// refuses it with words that say why, freezes nothing and keeps no order; the first tick then finds
+// nothing of it to match, and the same order placed after that tick is taken and reported.
+TEST_F(PaperTraderRoadBeforeAnyTick, AnOrderBeforeTheFirstTickIsRefusedAndNothingOfItWaits) {
+  const auto events = send(order("rb2410", "SHFE", '0', '0', 3600, 1));
+  EXPECT_EQ(refusalOf(events), "CTP:该合约没有行情数据:rb2410");
+  EXPECT_TRUE(spi->of(events, "RtnOrder").empty());
+  EXPECT_DOUBLE_EQ(account().FrozenMargin, 0.0);
+  const auto kept = spi->of(query(&CThostFtdcTraderApi::ReqQryOrder, ids<CThostFtdcQryOrderField>()), "QryOrder");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_FALSE(kept[0].hasRecord) << "the counter keeps no order of it";
+
+  const auto first = tick(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100));
+  EXPECT_TRUE(spi->of(first, "RtnOrder").empty());
+  EXPECT_TRUE(spi->of(first, "RtnTrade").empty());
+  const auto after = send(order("rb2410", "SHFE", '0', '0', 3600, 1));
+  EXPECT_EQ(spi->of(after, "OrderInsert").size(), 0u);
+  EXPECT_EQ(spi->of(after, "RtnTrade").size(), 1u);
 }
 
 TEST_F(PaperTraderRoad, CloseTodayOnShfeAndOrderRefRule) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "paper_front_end.h"
+#include "paper_trading_steps.h"
 #include "panes/trading/volumes/message_volume_pane.h"
 #include "platform/ui/testing.h"
 #include "settings_ui_fixture.h"
@@ -55,6 +56,8 @@ TEST_F(MessageVolumePanePaperTest, AnOrderRaisesThePaperAccountsMessageVolume) {
   std::snprintf(order.accountId, sizeof order.accountId, "%s", kPaperAccountId);
   order.price = 3480;
   order.volume = 1;
+  // The counter refuses an order of a contract it has no market of yet; this one is meant to be taken.
+  ASSERT_TRUE(paper_trading_steps::awaitCounterMarket("rb2410")) << "the replay's first tick of rb2410 reached the paper counter";
   const QKResponse placed = proxy->insertOrder(order).get();
   ASSERT_EQ(placed.result, 0) << placed.message;
   EXPECT_TRUE(PumpUntil([&] {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -155,6 +156,45 @@ TEST_F(OrderPanePaperTest, ACancelOfAnOrderThatEndedMeanwhileIsANoticeWithTheAns
   EXPECT_EQ(notices.texts, std::vector<std::string>{"撤单未成 " + std::string(kPaperAccountId) + " rb2410 报单编号[" + sysId +
                                                     "] ref[" + ref + "]: 撤单失败: 无 OrderSysID(交易所未受理或已终态) ref=" + ref});
   EXPECT_EQ(notices.levels, std::vector<int32_t>{3});
+  DestroyWindow(p->hwnd());
+}
+
+// An order placed once the account is logged in but before the replay's first tick: the counter has no
+// market of the contract to check it against and refuses it, and the refusal reaches the trader in
+// words that name the contract and why, instead of a placed order that is never heard of again.
+TEST_F(OrderPanePaperTest, AnOrderBeforeTheReplaysFirstTickIsRefusedInWordsThatReachTheTrader) {
+  settings_paper_test::PaperFrontEnd front;
+  ASSERT_NO_FATAL_FAILURE(front.boot(29799, 29800));
+  std::atomic<paperCTP::QKPaperMdApi*> replay{nullptr};
+  installAccountWorkerServices(paper_backend::steppedReplayServices(replay, 0, false));  // held back
+  installCtpAccountWorkerFactory();
+  QKClientProxy* proxy = front.proxy.get();
+  ASSERT_NO_FATAL_FAILURE(paper_trading_steps::logInPaperAccount(front));
+  ASSERT_NE(replay.load(), nullptr);
+  ASSERT_EQ(replay.load()->linesPlayed.load(), 0);
+
+  CDockingCTPOrderWnd* p = openPane();
+  ASSERT_NE(p, nullptr);
+  ASSERT_FALSE(HasFailure());
+  const QKResponse placed = proxy->insertOrder(paper_trading_steps::rb2410Buy(3200, 1)).get();
+  ASSERT_EQ(placed.result, 0) << placed.message;
+  // The answer names the order's reference; the refusal that follows names it too.
+  const std::string answer(placed.message, strnlen(placed.message, sizeof placed.message));
+  const std::string ref = answer.substr(answer.find("ref=") + 4);
+  const std::string refusal = "**报单被拒 rb2410 ref[" + ref + "] [-1] CTP:该合约没有行情数据:rb2410";
+  std::vector<std::string> notices;
+  const bool said = PumpUntil([&] {
+    for (auto& m : front.ui.drain()) {
+      if (m.message == kUiNoticeMessageCode)
+        notices.push_back(acpToUtf8(static_cast<tillerbay::UiNotice*>(m.lParam)->text));
+      proxy_test::QueuePoster::discard({m});
+    }
+    return std::find(notices.begin(), notices.end(), refusal) != notices.end();
+  }, 60000);
+  std::string all;
+  for (const auto& t : notices) all += t + "\n";
+  EXPECT_TRUE(said) << "notices seen:\n" << all;
+  EXPECT_EQ(statusOf(p, 3200), -1) << "a refused order is no working order";
   DestroyWindow(p->hwnd());
 }
 

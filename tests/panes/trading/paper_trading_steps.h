@@ -9,6 +9,7 @@
 #include <string>
 
 #include "paper_front_end.h"
+#include "paperctp/paper_process_state.h"
 #include "platform/ui/testing.h"
 #include "transport/proxy/ui_thread_poster.h"
 #include "transport/stream_server.h"
@@ -42,15 +43,31 @@ inline void logInPaperAccount(settings_paper_test::PaperFrontEnd& front) {
   }, 30000));
 }
 
-// A buy of rb2410 at the price for the paper account, answered by the back end.
-inline QKResponse placeRb2410(QKClientProxy* proxy, double price, int32_t volume) {
+// A buy of rb2410 at the price for the paper account.
+inline OrderRequest rb2410Buy(double price, int32_t volume) {
   OrderRequest order{};
   std::snprintf(order.contract, sizeof order.contract, "rb2410");
   std::snprintf(order.exchange, sizeof order.exchange, "SHFE");
   std::snprintf(order.accountId, sizeof order.accountId, "%s", kPaperAccountId);
   order.price = price;
   order.volume = volume;
-  return proxy->insertOrder(order).get();
+  return order;
+}
+
+// The paper counter refuses an order of a contract it has no market of yet: an order the test means
+// to work waits until the replay's first tick of the contract has reached the counter (the replay
+// starts with the login and may not have played a line of it by the time the login is through).
+inline bool awaitCounterMarket(const char* contract) {
+  return platform::ui::testing::PumpUntil([&] {
+    CThostFtdcDepthMarketDataField tick{};
+    return paperCTP::findLastTick(contract, tick);
+  }, 60000);
+}
+
+// The buy, answered by the back end once the counter has a market of rb2410.
+inline QKResponse placeRb2410(QKClientProxy* proxy, double price, int32_t volume) {
+  EXPECT_TRUE(awaitCounterMarket("rb2410")) << "the replay's first tick of rb2410 reached the paper counter";
+  return proxy->insertOrder(rb2410Buy(price, volume)).get();
 }
 
 // A pane's pushes ride a stream subscription that travels on its own channel, so its snapshot
