@@ -31,6 +31,7 @@
 #include "option_chain_hands.h"
 #include "first_day_steps.h"
 #include "mainframe/main_frame.h"
+#include "mainframe/main_frame_services.h"
 #include "platform/os/code_page.h"
 #include "transport/proxy/client_proxy.h"
 #include "panes/chart/chart_context_menu.h"
@@ -722,9 +723,16 @@ class SessionDriver : public FirstDaySteps {
 
   // The direct order pane opened as a trader opens it: the chart's background menu ("CTP下单") or the
   // caption's "交易" > "CTP下单" (the chart's menu falls back on it when the press found a line there).
+  // The chart's menu binds the pane to the chart's contract, which clears its price; the caption's
+  // binds it to the chart in front, and with no chart in front only brings the pane forward, which
+  // keeps its contract and price (directRebound_ tells the callers which). Null, without a failure,
+  // when the pane so kept is not on the chart's contract: the action does not apply then.
   panes::trading::CDockingCTPTradeDirectlyWnd* openDirectPane(bool fromChart) {
     using panes::trading::CDockingCTPTradeDirectlyWnd;
     bool opened = false;
+    CDockingCTPTradeDirectlyWnd* const before = findPane<CDockingCTPTradeDirectlyWnd>();
+    const std::string keptCode = before != nullptr ? before->contractCode() : std::string();
+    const double keptPrice = before != nullptr ? before->price() : 0;
     // CTP下单 takes the contract the chart shows at the press: a trader presses it once the chart
     // shows its contract again (a log-in or the books begun again leave it blank a while).
     if (!uit::PumpUntil([&] { return chart_->contract() != nullptr && code_ == chart_->contract()->contract; }, 30000)) {
@@ -753,14 +761,31 @@ class SessionDriver : public FirstDaySteps {
         }
       }
     }
-    if (!opened && !captionCommand(u"交易", panes::chart::kChartOrderEntry)) {
-      fail("the caption's 交易 menu offered no CTP下单");
-      return nullptr;
+    directRebound_ = true;
+    if (!opened) {
+      const MainFrameServices& services = mainFrameServices();
+      directRebound_ = services.frontChartContract && services.frontChartContract() != nullptr;
+      if (!captionCommand(u"交易", panes::chart::kChartOrderEntry)) {
+        fail("the caption's 交易 menu offered no CTP下单");
+        return nullptr;
+      }
     }
     auto* pane = awaitPane<CDockingCTPTradeDirectlyWnd>({}, 10000);
     if (pane == nullptr) {
       fail(std::string("CTP下单 opened no direct order pane; notice: ") + lastNotice());
       return nullptr;
+    }
+    if (!directRebound_) {
+      if (pane->contractCode() != keptCode || pane->price() != keptPrice) {
+        fail("CTP下单 with no chart in front left the direct order pane on " + pane->contractCode() + " at " +
+             std::to_string(pane->price()) + ", not on " + keptCode + " at " + std::to_string(keptPrice));
+        return nullptr;
+      }
+      if (keptCode != code_) {
+        note("CTP下单 with no chart in front: the pane brought forward stays on " +
+             (keptCode.empty() ? std::string("no contract") : keptCode) + ", not the chart's " + code_);
+        return nullptr;
+      }
     }
     if (!uit::PumpUntil([&] { return pane->contractCode() == code_ && pane->depth().tickTime != 0; }, 30000)) {
       fail("the direct order pane shows " + pane->contractCode() + " and no depth, the chart " + code_);
@@ -879,7 +904,8 @@ class SessionDriver : public FirstDaySteps {
     if (closes && !ownLotsToClose(code_, side)) return Outcome::Skipped;
     if (!closes && manualLots() >= 3) return Outcome::Skipped;
     panes::trading::CDockingCTPTradeDirectlyWnd* pane = openDirectPane(fromChart);
-    if (pane == nullptr || !paintDirect(*pane)) return Outcome::Done;
+    if (pane == nullptr) return notOpened();
+    if (!paintDirect(*pane)) return Outcome::Done;
     return submitDirect(pane, code_, level, side, closes, "CTP下单/" + std::to_string(k));
   }
   // Whether the direct pane holds lots of the contract that an order of the side would close, beyond
@@ -988,7 +1014,7 @@ class SessionDriver : public FirstDaySteps {
     const bool through = closes || (k / 12) % 2 == 0;
     const std::size_t level = side == 0 ? (through ? 4 : 9) : (through ? 5 : 0);  // 卖一 / 买五, 买一 / 卖五
     panes::trading::CDockingCTPTradeDirectlyWnd* pane = openDirectPane((k / 24) % 2 != 0);
-    if (pane == nullptr) return Outcome::Done;
+    if (pane == nullptr) return notOpened();
     // A picker whose product was just picked in its filter found no row under the pointer at its
     // first double click (its next opening does): opened once more then.
     panes::contracts::CDockingContractSelectWnd* picker = nullptr;
@@ -998,7 +1024,7 @@ class SessionDriver : public FirstDaySteps {
       if (picker != nullptr) {
         picker->closePane();
         uit::PumpUntil([&] { return findPane<panes::contracts::CDockingContractSelectWnd>([](auto& p) { return static_cast<bool>(p.m_pickCallback); }) == nullptr; }, 10000);
-        if ((pane = openDirectPane((k / 24) % 2 != 0)) == nullptr) return Outcome::Done;  // brought to the front again
+        if ((pane = openDirectPane((k / 24) % 2 != 0)) == nullptr) return notOpened();  // brought to the front again
       }
       picker = openContractBoxPicker(*pane);
       if (picker == nullptr) return failed("the direct order pane's contract box opened no contract picker");
@@ -1063,12 +1089,17 @@ class SessionDriver : public FirstDaySteps {
     const std::map<HeldKey, int> held = PaperBooks::positions();
     if (v != 0 && held.count({code_, 0}) != 0) return Outcome::Skipped;  // a sell close would close them
     panes::trading::CDockingCTPTradeDirectlyWnd* pane = openDirectPane((refusals_++ % 2) != 0);
-    if (pane == nullptr || !paintDirect(*pane)) return Outcome::Done;
+    if (pane == nullptr) return notOpened();
+    if (!paintDirect(*pane)) return Outcome::Done;
     const Notice noticeBefore = notice();
     const std::set<CounterKey> before = counterOrders();
     DirectForm form = formOf(*pane);
     if (v == 0) {
-      if (pane->price() != 0) return failed("the direct order pane kept a price across its new binding");
+      if (pane->price() != 0) {
+        if (directRebound_) return failed("the direct order pane kept a price across its new binding");
+        note("CTP下单拒/0: the pane brought forward with no chart in front kept its price; nothing to refuse");
+        return Outcome::Skipped;
+      }
       clickDirect(*pane, pane->hits().submit);
       // The strategies' own notices (a fill meanwhile) may come in the same turn and stand over it.
       if (!uit::PumpUntil([&] { return lastNotice() == "请先选择下单价格!" || notice() != noticeBefore; }, 10000))
@@ -1598,6 +1629,9 @@ class SessionDriver : public FirstDaySteps {
     fail(what);
     return Outcome::Done;
   }
+  // An action whose direct order pane did not open as it needs: failed, or not applying (the pane
+  // brought forward on another contract).
+  Outcome notOpened() const { return failure().empty() ? Outcome::Skipped : Outcome::Done; }
 
   CDockingContractChartWnd* chart_ = nullptr;
   CDockingContractDOMWnd* dom_ = nullptr;
@@ -1611,6 +1645,7 @@ class SessionDriver : public FirstDaySteps {
   std::set<std::string> manualTrades_;  // their trades counted
   std::map<HeldKey, int> manualHeld_;   // the lots they hold
   int refusals_ = 0;
+  bool directRebound_ = true;  // whether the direct pane's last opening bound it anew
   int closeRefusals_ = 0;  // the kind of close the next refused one is
   int autotradesMade_ = 0;
   std::vector<std::string> done_;
