@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "paperctp/paper_keys.h"
+#include "paperctp/paper_matching.h"
 #include "paperctp/paper_row_converters.h"
 #include "paperctp/paper_texts.h"
 
@@ -90,9 +91,9 @@ std::vector<std::pair<const char*, std::string>> templateEntries() {
       {"settlement_position_detail_head3", "| 交易所 |       品种       |      合约      |开仓日期 |   投/保    |买/卖|持仓量 |    开仓价     |     昨结算     |     结算价     |  浮动盈亏  |  盯市盈亏 |  保证金   |       期权市值       |"},
       {"settlement_position_detail_head4", "|Exchange|     Product      |   Instrument   |Open Date|    S/H     | B/S |Positon|Pos. Open Price|   Prev. Sttl   |Settlement Price| Accum. P/L |  MTM P/L  |  Margin   | Market Value(Options)|"},
       {"settlement_position_detail_head5", std::string(193, '-')},
-      {"settlement_position_detail_single_record1", "|%-8s|%-18s|%-16s|%9s|投          |%-5s|%7d|%15.3f|%16.3f|%16.3f|%12.2f|%11.2f|%11.2f|                  0.00|"},
+      {"settlement_position_detail_single_record1", "|%-8s|%-18s|%-16s|%9s|投          |%-5s|%7d|%15.3f|%16.3f|%16.3f|%12.2f|%11.2f|%11.2f|%22.2f|"},
       {"settlement_position_detail_end1", std::string(193, '-')},
-      {"settlement_position_detail_end2", "|共%4d条|                  |                |         |            |     |%7d|               |                |                |%12.2f|%11.2f|%11.2f|                  0.00|"},
+      {"settlement_position_detail_end2", "|共%4d条|                  |                |         |            |     |%7d|               |                |                |%12.2f|%11.2f|%11.2f|%22.2f|"},
       {"settlement_position_detail_end3", std::string(193, '-')},
       {"settlement_position_detail_end4", "能源中心---INE  上期所---SHFE   中金所---CFFEX  大商所---DCE   郑商所---CZCE   广期所---GFEX"},
       {"settlement_position_detail_end5", "买---Buy   卖---Sell"},
@@ -103,9 +104,9 @@ std::vector<std::pair<const char*, std::string>> templateEntries() {
       {"settlement_position_head3", "|       品种       |      合约      |    买持     |    买均价   |     卖持     |    卖均价    |  昨结算  |  今结算  |持仓盯市盈亏|  保证金占用   |  投/保     |   多头期权市值   |   空头期权市值    |"},
       {"settlement_position_head4", "|      Product     |   Instrument   |  Long Pos.  |Avg Buy Price|  Short Pos.  |Avg Sell Price|Prev. Sttl|Sttl Today|  MTM P/L   |Margin Occupied|    S/H     |Market Value(Long)|Market Value(Short)|"},
       {"settlement_position_head5", std::string(198, '-')},
-      {"settlement_position_single_record1", "|%-18s|%-16s|%13d|%13.3f|%14d|%14.3f|%10.3f|%10.3f|%12.2f|%15.2f|投          |              0.00|               0.00|"},
+      {"settlement_position_single_record1", "|%-18s|%-16s|%13d|%13.3f|%14d|%14.3f|%10.3f|%10.3f|%12.2f|%15.2f|投          |%18.2f|%19.2f|"},
       {"settlement_position_end1", std::string(198, '-')},
-      {"settlement_position_end2", "|共%6d条        |                |%13d|             |%14d|              |          |          |%12.2f|%15.2f|            |              0.00|               0.00|"},
+      {"settlement_position_end2", "|共%6d条        |                |%13d|             |%14d|              |          |          |%12.2f|%15.2f|            |%18.2f|%19.2f|"},
       {"settlement_position_end3", std::string(198, '-')},
       {"settlement_position_end4", ""},
       {"settlement_position_end5", ""},
@@ -165,7 +166,12 @@ struct RowContract {
   std::string exchange;
   std::string product;
   double multiplier = 0;  // 0: unknown, so no turnover and no average price
+  bool option = false;    // an option, valued at its settlement price
 };
+
+// What lots of a contract are worth at a price: an option's value, 0 for any other contract (and for
+// one the tables do not know).
+double optionValue(const RowContract& c, double price, int volume) { return c.option ? price * volume * c.multiplier : 0.0; }
 
 RowContract rowContract(const StatementReference& reference, std::string_view instrumentId, std::string_view rowExchange) {
   RowContract c;
@@ -181,8 +187,53 @@ RowContract rowContract(const StatementReference& reference, std::string_view in
     while (letters < instrumentId.size() && std::isalpha(static_cast<unsigned char>(instrumentId[letters]))) ++letters;
     c.product = text(instrumentId.substr(0, letters > 0 ? letters : instrumentId.size()));
   }
-  if (inst != nullptr) c.multiplier = inst->VolumeMultiple;
+  if (inst != nullptr) {
+    c.multiplier = inst->VolumeMultiple;
+    c.option = isOptionClass(inst->ProductClass);
+  }
   return c;
+}
+
+// The account's open positions summed per instrument (ids ascending as text), each option side valued
+// at its rows' settlement prices.
+struct PositionSum {
+  int longVolume = 0, shortVolume = 0;
+  double longCost = 0, shortCost = 0, profit = 0, margin = 0, settlement = 0, preSettlement = 0;
+  double longValue = 0, shortValue = 0;
+  RowContract contract;
+};
+
+bool sumPositions(StatementContext& ctx, std::map<std::string, PositionSum>& byInstrument) {
+  byInstrument.clear();
+  std::vector<SqlRow> rows;
+  if (!selectAccountRows(ctx,
+                         "SELECT * FROM 'CThostFtdcInvestorPositionField' WHERE BrokerID=? AND InvestorID=? AND "
+                         "Position <> 0;",
+                         rows))
+    return false;
+  std::vector<CThostFtdcInvestorPositionField> positions;
+  if (!convertAll(ctx, rows, convertInvestorPositionRow, positions)) return false;
+  for (const auto& p : positions) {
+    const std::string id(textOf(p.InstrumentID));
+    auto [it, added] = byInstrument.try_emplace(id);
+    PositionSum& s = it->second;
+    if (added) s.contract = rowContract(ctx.reference, id, textOf(p.ExchangeID));
+    const double value = optionValue(s.contract, p.SettlementPrice, p.Position);
+    if (p.PosiDirection == '2') {
+      s.longVolume += p.Position;
+      s.longCost += p.PositionCost;
+      s.longValue += value;
+    } else {
+      s.shortVolume += p.Position;
+      s.shortCost += p.PositionCost;
+      s.shortValue += value;
+    }
+    s.profit += p.PositionProfit;
+    s.margin += p.UseMargin;
+    s.settlement = p.SettlementPrice;
+    s.preSettlement = p.PreSettlementPrice;
+  }
+  return true;
 }
 
 }  // namespace
@@ -272,6 +323,15 @@ bool writeAccountSummary(StatementContext& ctx, const CThostFtdcTradingAccountFi
   if (a.Balance > 1e-8) risk = a.CurrMargin * 100 / a.Balance;
   else risk = a.CurrMargin > 1e-8 ? 100.0 : 0.0;
   const double marginCall = a.Available < -1e-8 ? -a.Available : 0.0;
+  // The options held, long and short, at the day's settlement prices; market-value equity counts
+  // the long ones in and the short ones out of the client's equity.
+  std::map<std::string, PositionSum> positions;
+  if (!sumPositions(ctx, positions)) return false;
+  double longValue = 0, shortValue = 0;
+  for (const auto& [id, s] : positions) {
+    longValue += s.longValue;
+    shortValue += s.shortValue;
+  }
 
   const StatementTemplate& t = ctx.tpl;
   appendRaw(ctx.text, t["settlement_account_summary1"]);
@@ -283,9 +343,9 @@ bool writeAccountSummary(StatementContext& ctx, const CThostFtdcTradingAccountFi
   appendf(ctx.text, t["settlement_account_summary7"].c_str(), 0.0, 0.0);
   appendf(ctx.text, t["settlement_account_summary8"].c_str(), a.Commission, a.CurrMargin);
   appendf(ctx.text, t["settlement_account_summary9"].c_str(), 0.0, 0.0);
-  appendf(ctx.text, t["settlement_account_summary10"].c_str(), 0.0, 0.0);
-  appendf(ctx.text, t["settlement_account_summary11"].c_str(), 0.0, 0.0);
-  appendf(ctx.text, t["settlement_account_summary12"].c_str(), 0.0, a.Balance);
+  appendf(ctx.text, t["settlement_account_summary10"].c_str(), 0.0, longValue);
+  appendf(ctx.text, t["settlement_account_summary11"].c_str(), 0.0, shortValue);
+  appendf(ctx.text, t["settlement_account_summary12"].c_str(), 0.0, a.Balance + longValue - shortValue);
   appendf(ctx.text, t["settlement_account_summary13"].c_str(), 0.0, a.Available);
   appendf(ctx.text, t["settlement_account_summary14"].c_str(), received, risk);
   appendf(ctx.text, t["settlement_account_summary15"].c_str(), a.CashIn - received, marginCall);
@@ -371,75 +431,53 @@ bool writePositionDetails(StatementContext& ctx) {
   const StatementTemplate& t = ctx.tpl;
   appendKeys(ctx, "settlement_position_detail_head", 1, 5);
   int volume = 0;
-  double byTrade = 0, byDate = 0, margin = 0;
+  double byTrade = 0, byDate = 0, margin = 0, value = 0;
   for (const auto& d : details) {
     const RowContract c = rowContract(ctx.reference, textOf(d.InstrumentID), textOf(d.ExchangeID));
+    const double lotValue = optionValue(c, d.SettlementPrice, d.Volume);
     appendf(ctx.text, t["settlement_position_detail_single_record1"].c_str(), c.exchange.c_str(), c.product.c_str(),
             text(textOf(d.InstrumentID)).c_str(),
             text(textOf(d.OpenDate)).c_str(), directionText(charText(d.Direction)).c_str(), d.Volume, d.OpenPrice,
-            d.LastSettlementPrice, d.SettlementPrice, d.PositionProfitByTrade, d.PositionProfitByDate, d.Margin);
+            d.LastSettlementPrice, d.SettlementPrice, d.PositionProfitByTrade, d.PositionProfitByDate, d.Margin, lotValue);
     volume += d.Volume;
     byTrade += d.PositionProfitByTrade;
     byDate += d.PositionProfitByDate;
     margin += d.Margin;
+    value += lotValue;
   }
   appendRaw(ctx.text, t["settlement_position_detail_end1"]);
   appendf(ctx.text, t["settlement_position_detail_end2"].c_str(), static_cast<int>(details.size()), volume, byTrade, byDate,
-          margin);
+          margin, value);
   appendKeys(ctx, "settlement_position_detail_end", 3, 7);
   return true;
 }
 
 bool writePositionSummary(StatementContext& ctx) {
-  std::vector<SqlRow> rows;
-  if (!selectAccountRows(ctx,
-                         "SELECT * FROM 'CThostFtdcInvestorPositionField' WHERE BrokerID=? AND InvestorID=? AND "
-                         "Position <> 0;",
-                         rows))
-    return false;
-  if (rows.empty()) return true;
-  std::vector<CThostFtdcInvestorPositionField> positions;
-  if (!convertAll(ctx, rows, convertInvestorPositionRow, positions)) return false;
-  struct Sum {
-    int longVolume = 0, shortVolume = 0;
-    double longCost = 0, shortCost = 0, profit = 0, margin = 0, settlement = 0, preSettlement = 0;
-    std::string exchange;
-  };
-  std::map<std::string, Sum> byInstrument;
-  for (const auto& p : positions) {
-    Sum& s = byInstrument[std::string(textOf(p.InstrumentID))];
-    if (p.PosiDirection == '2') {
-      s.longVolume += p.Position;
-      s.longCost += p.PositionCost;
-    } else {
-      s.shortVolume += p.Position;
-      s.shortCost += p.PositionCost;
-    }
-    s.profit += p.PositionProfit;
-    s.margin += p.UseMargin;
-    s.settlement = p.SettlementPrice;
-    s.preSettlement = p.PreSettlementPrice;
-    s.exchange = text(textOf(p.ExchangeID));
-  }
+  std::map<std::string, PositionSum> byInstrument;
+  if (!sumPositions(ctx, byInstrument)) return false;
+  if (byInstrument.empty()) return true;
   const StatementTemplate& t = ctx.tpl;
   appendKeys(ctx, "settlement_position_head", 1, 5);
   int longTotal = 0, shortTotal = 0;
-  double profit = 0, margin = 0;
+  double profit = 0, margin = 0, longValue = 0, shortValue = 0;
   for (const auto& [id, s] : byInstrument) {
-    const RowContract c = rowContract(ctx.reference, id, s.exchange);
+    const RowContract& c = s.contract;
     const double vm = c.multiplier;
     const double avgBuy = s.longVolume != 0 && vm > 0 ? s.longCost / (vm * s.longVolume) : 0.0;
     const double avgSell = s.shortVolume != 0 && vm > 0 ? s.shortCost / (vm * s.shortVolume) : 0.0;
     appendf(ctx.text, t["settlement_position_single_record1"].c_str(), c.product.c_str(), id.c_str(),
-            s.longVolume, avgBuy, s.shortVolume, avgSell, s.preSettlement, s.settlement, s.profit, s.margin);
+            s.longVolume, avgBuy, s.shortVolume, avgSell, s.preSettlement, s.settlement, s.profit, s.margin, s.longValue,
+            s.shortValue);
     longTotal += s.longVolume;
     shortTotal += s.shortVolume;
     profit += s.profit;
     margin += s.margin;
+    longValue += s.longValue;
+    shortValue += s.shortValue;
   }
   appendRaw(ctx.text, t["settlement_position_end1"]);
   appendf(ctx.text, t["settlement_position_end2"].c_str(), static_cast<int>(byInstrument.size()), longTotal, shortTotal, profit,
-          margin);
+          margin, longValue, shortValue);
   appendKeys(ctx, "settlement_position_end", 3, 8);
   return true;
 }

@@ -8,6 +8,10 @@
 // summed: a row whose instrument or product is not in the reference tables shows what the row itself
 // tells (its exchange, the product id or the contract's letters for the product, no turnover or
 // average price without a multiplier). A table section with no rows prints nothing at all.
+//
+// Options held are valued at their settlement price (price x lots x multiplier): per lot in the
+// details, per side in the positions, and in the summary's long and short market values, from which
+// the market-value equity is the client equity plus the long and less the short options' value.
 
 #include <exception>
 #include <map>

@@ -2,6 +2,7 @@
 #include "paperctp/settlement_statement.h"
 #include "paperctp/paper_texts.h"
 #include "paperctp/paper_trader_api.h"
+#include "paperctp/settlement_run.h"
 #include "settlement_test_support.h"
 
 using namespace paperCTP;
@@ -277,6 +278,86 @@ TEST_F(SettlementStatement, PremiumAndMarginCallFollowTheAccount) {
   const std::string text = build(a);
   EXPECT_NE(text.find("Premium received\xA3\xBA                 0.00"), std::string::npos);
   EXPECT_NE(text.find("Premium paid\xA3\xBA                  -520.00"), std::string::npos);
+}
+
+// A long call and a short put carried over the day's settlement beside a futures lot: each option is
+// worth its settlement price x lots x multiplier in its detail row, on its side of the positions, and
+// in the summary, whose market-value equity adds the long and takes off the short value.
+TEST_F(SettlementStatement, OptionsHeldAcrossTheSettlementAreValuedAtTheirSettlementPrice) {
+  auto option = [](const char* id, char type) {
+    CThostFtdcInstrumentField o{};
+    copyText(o.InstrumentID, id);
+    copyText(o.ExchangeID, "DCE");
+    copyText(o.InstrumentName, id);
+    copyText(o.ProductID, "m_o");
+    copyText(o.UnderlyingInstrID, "m2409");
+    copyText(o.ExpireDate, "20241015");
+    o.ProductClass = '2';
+    o.OptionsType = type;
+    o.VolumeMultiple = 10;
+    storeInstrument(o);
+  };
+  option("m2409-C-3000", '1');
+  option("m2409-P-2900", '2');
+  deriveExchangesAndProducts();
+  localRunningMode.store(BACKTEST_MODE);
+  put(makeTradingAccountReplace(account(1000000)));
+  auto call = position("m2409-C-3000", "DCE", '2', '1', 1, 755, kDay);
+  call.CashIn = -755;  // bought at 75.5
+  put(makeInvestorPositionReplace(call));
+  auto put_ = position("m2409-P-2900", "DCE", '3', '1', 2, 700, kDay);
+  put_.CashIn = 700;  // sold at 35
+  put(makeInvestorPositionReplace(put_));
+  put(makeInvestorPositionReplace(position("m2409", "DCE", '2', '1', 1, 30000, kDay)));
+  put(makePositionDetailReplace(detail("m2409-C-3000", "DCE", '0', kDay, "C1", 1, 75.5, 75.5, kDay)));
+  put(makePositionDetailReplace(detail("m2409-P-2900", "DCE", '1', kDay, "P1", 2, 35, 35, kDay)));
+  put(makePositionDetailReplace(detail("m2409", "DCE", '0', kDay, "F1", 1, 3000, 3000, kDay)));
+  const std::pair<const char*, double> settlements[] = {{"m2409-C-3000", 49}, {"m2409-P-2900", 30}, {"m2409", 2990}};
+  for (const auto& [id, price] : settlements) {
+    auto tick = makeTick(id, price, price - 1, 1, price + 1, 1, 10);
+    tick.SettlementPrice = price;
+    CPaperTraderApi::intakeTick(tick);
+  }
+  setCurrentTradingDay(kDay);
+  SettlementRun run(paperStore());
+  run.setClockText([] { return std::string("2024-06-10 17:00:05"); });
+  const SettlementOutcome out = run.run();
+  ASSERT_TRUE(out.ok) << out.error;
+  const auto statements = rowsOf("SettlementData");
+  ASSERT_EQ(statements.size(), 1u);
+  const std::string text = base64Decode(statements[0].at("SettlementContent"));
+
+  // Client equity 1000000 - 100 (the future) - 755 + 700 = 999845; long 490, short 600.
+  struct Case {
+    const char* lineHolding;  // the line's first text of this
+    const char* ending;       // and its end
+  };
+  const Case cases[] = {
+      {"Client Equity", "     999845.00"},
+      {"Market value(long)", "        490.00"},
+      {"Market value(short)", "        600.00"},
+      {"Market value(equity)", "     999735.00"},
+      // Details: the futures lot has no option value; the column adds up to its total.
+      {"|m2409-C-3000    | 20240610|", "|                490.00|"},
+      {"|m2409-P-2900    | 20240610|", "|                600.00|"},
+      {"|m2409           | 20240610|", "|                  0.00|"},
+      {"|\xB9\xB2   3\xCC\xF5|", "|               1090.00|"},
+      // Positions: each option on its own side, the totals per side.
+      {"|m2409-C-3000    |            1|", "|            490.00|               0.00|"},
+      {"|m2409-P-2900    |            0|", "|              0.00|             600.00|"},
+      {"|m2409           |            1|", "|              0.00|               0.00|"},
+      {"|\xB9\xB2     3\xCC\xF5        |", "|            490.00|             600.00|"},
+  };
+  for (const auto& c : cases) {
+    bool found = false;
+    for (const auto& line : linesOf(text)) {
+      if (line.find(c.lineHolding) == std::string::npos) continue;
+      found = true;
+      EXPECT_TRUE(line.ends_with(c.ending)) << gbkToUtf8OrSame(line);
+      break;
+    }
+    EXPECT_TRUE(found) << gbkToUtf8OrSame(c.lineHolding) << "\n" << gbkToUtf8OrSame(text);
+  }
 }
 
 TEST_F(SettlementStatement, RiskDegreeOfAnAccountWithoutEquityIsBounded) {
