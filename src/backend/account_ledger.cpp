@@ -522,7 +522,10 @@ void AccountLedger::updateContractMargin(ContractTradeInfo& c, double x) {
   const double shortPrice = x > 0 ? x : averageOpenPrice(c.contract, -1);
   const double m = c.multiplier;
   double longMargin = 0, shortMargin = 0;
-  if (c.isOption) {
+  if (c.isOption && accountKind() == static_cast<int>(ExchangeType::PaperCTP)) {
+    // The simulated counter charges a sold option as a future, at its short rate on the open price.
+    if (c.shortMarginRatio > 0 && c.shortMarginRatio <= 1) shortMargin = shortPrice * ledgerShortQtyMult(c) * c.shortMarginRatio;
+  } else if (c.isOption) {
     if (c.optionMarginPerLot > 0 && m > 0)
       shortMargin = (ledgerShortQtyMult(c) / m) * (m * shortPrice + c.optionMarginPerLot);
   } else {
