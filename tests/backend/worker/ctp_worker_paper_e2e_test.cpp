@@ -771,6 +771,21 @@ CThostFtdcDepthMarketDataField dayTick(const char* contract, const char* exchang
   return t;
 }
 
+// The counter settles `day` into `next` while the worker looks the other way (on its own run loop);
+// true once the worker has told the settlement, that is, taken the books of the new day.
+bool settleAndWaitForTheBooks(CTPAccountWorker& worker, EventDrain& drain, const std::string& day, const std::string& next) {
+  bool settled = false;
+  onWorkerThread(worker, [&] {
+    std::lock_guard<std::mutex> lock(paperCTP::tradingDayChangeMutex());
+    settled = paperCTP::SettlementRun(paperCTP::paperStore()).run(day, next).ok;
+  });
+  return settled && pollFor([&] {
+    for (const auto& s : drain.copy())
+      if (s.type == 4 && s.code == 900 && s.logText.find("交易日 " + day + " 已结算") != std::string::npos) return true;
+    return false;
+  });
+}
+
 // Two settlements while the worker looks the other way (on its own run loop, as at full replay
 // speed), after a day with a future bought and an option bought and sold: each settled day gets its
 // one notice naming it and the day after, with the balance it settled at; the books taken over hold
@@ -950,15 +965,7 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayAnOptionsFeesAndPremiumsAreTheCountersOnEi
   const Day firstDay = books();
 
   const std::string day2 = paperCTP::nextWeekdayAfter(day1);
-  onWorkerThread(*worker, [&] {
-    std::lock_guard<std::mutex> lock(paperCTP::tradingDayChangeMutex());
-    EXPECT_TRUE(paperCTP::SettlementRun(paperCTP::paperStore()).run(day1, day2).ok);
-  });
-  ASSERT_TRUE(pollFor([&] {
-    for (const auto& s : drain.copy())
-      if (s.type == 4 && s.code == 900 && s.logText.find("交易日 " + day1 + " 已结算") != std::string::npos) return true;
-    return false;
-  })) << "the books took the new day";
+  ASSERT_TRUE(settleAndWaitForTheBooks(*worker, drain, day1, day2)) << "the books took the new day";
   // The first day's statement lists the fees and premiums the books held that day.
   std::string statement;
   worker->queryThread()->querySettlementTextAsync(day1, [&](std::string&& text, bool) { statement = std::move(text); });
@@ -1105,6 +1112,21 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayASoldOptionsMarginAndValueAreTheCounters) 
   agree("after the sale");
   tick(88, 89, 300);
   agree("after the price rose");
+
+  // Carried over a settlement the call is charged on the settlement's price; one more sold the next day
+  // on its own sale price.
+  const std::string day1 = paperCTP::currentTradingDay();
+  const std::string day2 = paperCTP::nextWeekdayAfter(day1);
+  ASSERT_TRUE(settleAndWaitForTheBooks(*worker, drain, day1, day2)) << "the books took the new day";
+  agree("after the settlement");
+  tick(86, 87, 400);
+  ASSERT_EQ(orderCommand(*worker, 302, 1, 86, "", "m2409C3000", "DCE", 0).result, 0);
+  ASSERT_TRUE(pollFor([&] {
+    int n = 0;
+    for (const auto& s : drain.copy()) n += s.type == 3 && std::strcmp(s.trade.InstrumentID, "m2409C3000") == 0;
+    return n == 2;
+  }));
+  agree("after a second sale on the next day");
 
   drain.detach();
 }
