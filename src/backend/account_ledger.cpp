@@ -492,13 +492,17 @@ double AccountLedger::openVolume(const char* contract, int side) const {
   return sum;
 }
 
-double AccountLedger::averageOpenPrice(const char* contract, int side) const {
+double AccountLedger::averageOpenPrice(const char* contract, int side) const { return averagePrice(contract, side, false); }
+
+double AccountLedger::averageMarginPrice(const char* contract, int side) const { return averagePrice(contract, side, true); }
+
+double AccountLedger::averagePrice(const char* contract, int side, bool atMarginPrice) const {
   std::lock_guard<std::recursive_mutex> lk(m_mutex);
   const std::string key = ledgerLotKey(contract, side);
   double qty = 0, cost = 0;
   auto add = [&](const LedgerLot& l) {
     qty += std::abs(l.quantity);
-    cost += std::abs(l.quantity) * l.averageCost;
+    cost += std::abs(l.quantity) * (atMarginPrice && l.marginPrice > 0 ? l.marginPrice : l.averageCost);
   };
   auto s = m_yesterdaySegments.find(key);
   if (s != m_yesterdaySegments.end()) add(s->second);
@@ -514,7 +518,12 @@ void AccountLedger::updateContractMargin(ContractTradeInfo& c, double x) {
   const double shortPrice = x > 0 ? x : averageOpenPrice(c.contract, -1);
   const double m = c.multiplier;
   double longMargin = 0, shortMargin = 0;
-  if (c.isOption) {
+  if (c.isOption && accountKind() == static_cast<int>(ExchangeType::PaperCTP)) {
+    // The simulated counter charges a sold option as a future, at its short rate on the open price
+    // (yesterday's lots on the settlement price they were carried over at).
+    const double basis = x > 0 ? x : averageMarginPrice(c.contract, -1);
+    if (c.shortMarginRatio > 0 && c.shortMarginRatio <= 1) shortMargin = basis * ledgerShortQtyMult(c) * c.shortMarginRatio;
+  } else if (c.isOption) {
     if (c.optionMarginPerLot > 0 && m > 0)
       shortMargin = (ledgerShortQtyMult(c) / m) * (m * shortPrice + c.optionMarginPerLot);
   } else {

@@ -34,6 +34,8 @@ struct LedgerLot {
   double amount;     // cash flow of the lot: -side x lots x price x multiplier at creation
   double averageCost;
   bool today;
+  double marginPrice;  // the price per unit its margin is charged on when not its cost (a sold option
+                       // carried over a simulated account's settlement: that settlement's price); 0 none
 };
 
 struct MarginGroup {
@@ -112,6 +114,8 @@ class AccountLedger {
 
   double openVolume(const char* contract, int side) const;
   double averageOpenPrice(const char* contract, int side) const;
+  // As averageOpenPrice, with each lot at its margin price where it has one.
+  double averageMarginPrice(const char* contract, int side) const;
   void updateContractMargin(ContractTradeInfo& info, double price);
   void refreshContractMargin(const char* code, double price);
   void recomputeGroupMargin(int h);
@@ -174,6 +178,7 @@ class AccountLedger {
   std::map<std::string, std::vector<FeeBasis>> m_feesAwaitingRates;
 
   int accountKind() const noexcept;
+  double averagePrice(const char* contract, int side, bool atMarginPrice) const;
   void markLot(const LedgerLot& lot, double* futuresFloat, double* optionFloat, double* longValue,
                double* shortValue);
   double matchQueue(std::deque<LedgerLot>& queue, const QKTradeData& trade, double m, int* t, int* y,

@@ -273,6 +273,9 @@ void AccountLedger::init(const QKBalanceUpdate& funds, const std::string& statem
         n >= 1 ? p.openCost / n / m : 0.0, exchange.c_str(), info->isOption ? " 期权" : "");
     const bool aggregating = exchange == "SHFE" || exchange == "INE";
     const std::string key = ledgerLotKey(code.c_str(), s);
+    // A sold option's margin is charged on the price the position is carried at (yesterday's
+    // settlement), not on the open price its profit is counted from.
+    const double marginPrice = info->isOption && n >= 1 && p.positionCost > 0 ? p.positionCost / n / m : 0;
     auto bookYesterday = [&](int lots, double cost) {
       if (aggregating) {
         auto it = m_yesterdaySegments.find(key);
@@ -283,9 +286,12 @@ void AccountLedger::init(const QKBalanceUpdate& funds, const std::string& statem
           it = m_yesterdaySegments.emplace(key, seg).first;
         }
         LedgerLot& seg = it->second;
+        const int before = std::abs(seg.quantity);
         seg.quantity += s * lots;
         seg.amount -= s * cost;
         seg.averageCost = seg.quantity != 0 ? -seg.amount / seg.quantity / m : 0;
+        const int after = std::abs(seg.quantity);
+        seg.marginPrice = marginPrice > 0 && after > 0 ? (before * seg.marginPrice + lots * marginPrice) / after : 0;
       } else {
         LedgerLot lot{};
         copyFixedText(lot.contract, code.c_str());
@@ -293,6 +299,7 @@ void AccountLedger::init(const QKBalanceUpdate& funds, const std::string& statem
         lot.quantity = s * lots;
         lot.amount = lots != 0 ? -s * cost : 0;
         lot.averageCost = lots != 0 ? cost / lots / m : 0;
+        lot.marginPrice = marginPrice;
         m_lotQueues[key].push_back(lot);
       }
     };

@@ -12,6 +12,7 @@
 #include "shared/runtime/backend_flags.h"
 #include "shared/records/commission_ratios.h"
 #include "shared/records/ctp_account.h"
+#include "shared/records/exchange_type.h"
 #include "shared/records/wire_records.h"
 #include "backend/transport_hooks.h"
 #include "broker/account_contract_tables.h"
@@ -254,7 +255,10 @@ bool CommissionRefreshThread::refreshOne(const std::string& code) {
                  rates.CloseTodayRatioByVolume);
 
   if (queryThread_->running()) {
-    if (!option) {
+    // The simulated counter charges a sold option by its margin rate, as a future: a paper account's
+    // books take that rate for its options too.
+    const bool byRate = !option || account_->exchange_type == static_cast<int>(ExchangeType::PaperCTP);
+    if (byRate) {
       QKMarginRateData margin{};
       AccountQueryContext marginContext;
       marginContext.output = &margin;

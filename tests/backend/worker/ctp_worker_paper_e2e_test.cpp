@@ -52,6 +52,7 @@
 #include "broker/fixed_object_pools.h"
 #include "broker/md_anchor_policy.h"
 #include "broker/md_links.h"
+#include "broker/tick_map.h"
 #include "broker/qk_trader_api.h"
 #include "db/message_volume_data.h"
 #include "shared/runtime/backend_flags.h"
@@ -770,6 +771,21 @@ CThostFtdcDepthMarketDataField dayTick(const char* contract, const char* exchang
   return t;
 }
 
+// The counter settles `day` into `next` while the worker looks the other way (on its own run loop);
+// true once the worker has told the settlement, that is, taken the books of the new day.
+bool settleAndWaitForTheBooks(CTPAccountWorker& worker, EventDrain& drain, const std::string& day, const std::string& next) {
+  bool settled = false;
+  onWorkerThread(worker, [&] {
+    std::lock_guard<std::mutex> lock(paperCTP::tradingDayChangeMutex());
+    settled = paperCTP::SettlementRun(paperCTP::paperStore()).run(day, next).ok;
+  });
+  return settled && pollFor([&] {
+    for (const auto& s : drain.copy())
+      if (s.type == 4 && s.code == 900 && s.logText.find("交易日 " + day + " 已结算") != std::string::npos) return true;
+    return false;
+  });
+}
+
 // Two settlements while the worker looks the other way (on its own run loop, as at full replay
 // speed), after a day with a future bought and an option bought and sold: each settled day gets its
 // one notice naming it and the day after, with the balance it settled at; the books taken over hold
@@ -949,15 +965,7 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayAnOptionsFeesAndPremiumsAreTheCountersOnEi
   const Day firstDay = books();
 
   const std::string day2 = paperCTP::nextWeekdayAfter(day1);
-  onWorkerThread(*worker, [&] {
-    std::lock_guard<std::mutex> lock(paperCTP::tradingDayChangeMutex());
-    EXPECT_TRUE(paperCTP::SettlementRun(paperCTP::paperStore()).run(day1, day2).ok);
-  });
-  ASSERT_TRUE(pollFor([&] {
-    for (const auto& s : drain.copy())
-      if (s.type == 4 && s.code == 900 && s.logText.find("交易日 " + day1 + " 已结算") != std::string::npos) return true;
-    return false;
-  })) << "the books took the new day";
+  ASSERT_TRUE(settleAndWaitForTheBooks(*worker, drain, day1, day2)) << "the books took the new day";
   // The first day's statement lists the fees and premiums the books held that day.
   std::string statement;
   worker->queryThread()->querySettlementTextAsync(day1, [&](std::string&& text, bool) { statement = std::move(text); });
@@ -1025,3 +1033,100 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayTheBooksFreezeWhatTheCounterFreezesForAWor
 }
 
 }  // namespace
+
+// A call sold to open and held: the books charge it the margin the counter charges (its position
+// row's UseMargin, in CurrMargin), so 保证金 and 可用 are the counter's, and they value it at the
+// counter's mark (its position row's SettlementPrice), so 动态权益(含期权) is the counter's balance less
+// the call's value, after the sale and after the price moves.
+TEST(CtpWorkerPaperEndToEnd, TraderDayASoldOptionsMarginAndValueAreTheCounters) {
+  TestDir root;
+  LoggedInPaperWorker session(root, "worker-sold-option", "m2409C3000,m_o,m2409,1,3000.0000,2145801600,10.00,DCE,0.5,0.1,0.1\n");
+  ASSERT_TRUE(session.up());
+  CTPAccountWorker* worker = session.worker;
+  EventDrain drain(worker);
+
+  struct Books {
+    double margin, available, equityWithOptions, shortValue;
+  };
+  auto books = [&] {
+    return onWorkerThread(*worker, [&] {
+      AccountLedger* l = worker->account()->ledger();
+      std::lock_guard<std::recursive_mutex> lock(l->mutex());
+      return Books{l->m_margin, l->m_available, l->m_dynamicEquity + l->m_optionLongValue - l->m_optionShortValue,
+                   l->m_optionShortValue};
+    });
+  };
+  // The counter's mark of the sold call: its short position row's SettlementPrice × 10.
+  auto counterShortValue = [&] {
+    std::vector<paperCTP::SqlRow> rows;
+    paperCTP::paperStore().Select(
+        "SELECT Position, SettlementPrice FROM 'CThostFtdcInvestorPositionField' WHERE InstrumentID='m2409C3000' AND "
+        "PosiDirection='3';",
+        rows);
+    double value = 0;
+    for (auto& r : rows) value += std::atof(r["Position"].c_str()) * std::atof(r["SettlementPrice"].c_str()) * 10;
+    return value;
+  };
+  // Both sides of the book see one tick: the counter (its marks) and the back end's tick table (the books').
+  auto tick = [&](double bid, double ask, int volume) {
+    const CThostFtdcDepthMarketDataField t = dayTick("m2409C3000", "DCE", paperCTP::currentTradingDay(), bid, ask, volume);
+    paperCTP::deliverTickToTraders(t);
+    ASSERT_NE(register_contract(backendTickMaps[4], "m2409C3000"), nullptr);
+    QKTick q{};
+    copyFixedText(q.instrumentId, "m2409C3000");
+    copyFixedText(q.exchangeId, "DCE");
+    q.lastPrice = t.LastPrice;
+    q.bidPrice1 = bid;
+    q.askPrice1 = ask;
+    q.volume = volume;
+    q.exchangeType = 4;
+    backendTickMaps[4].publish(q);
+  };
+  auto agree = [&](const char* when) {
+    std::optional<QKAccountData> counter;
+    Books b{};
+    const double value = counterShortValue();
+    // The books mark at most every 100 ms of their tick clock.
+    const bool met = pollFor([&] {
+      b = books();
+      return std::abs(b.shortValue - value) < 0.005;
+    }, 20s);
+    EXPECT_TRUE(met) << when << ": 期权空头市值 books " << b.shortValue << ", counter " << value;
+    counter = worker->queryThread()->queryTradingAccount();
+    ASSERT_TRUE(counter.has_value());
+    b = books();
+    EXPECT_GT(counter->CurrMargin, 0) << when << ": the counter charges the sold call a margin";
+    EXPECT_NEAR(b.margin, counter->CurrMargin, 0.005) << when << ": 保证金";
+    EXPECT_NEAR(b.available, counter->Available, 0.005) << when << ": 可用资金";
+    EXPECT_NEAR(b.equityWithOptions, counter->Balance - value, 0.005) << when << ": 动态权益(含期权)";
+  };
+
+  tick(83.5, 84, 100);
+  const QKResponse sell = orderCommand(*worker, 302, 1, 83.5, "", "m2409C3000", "DCE", 0);
+  ASSERT_EQ(sell.result, 0) << sell.message;
+  ASSERT_TRUE(pollFor([&] {
+    for (const auto& s : drain.copy())
+      if (s.type == 3 && std::strcmp(s.trade.InstrumentID, "m2409C3000") == 0) return true;
+    return false;
+  }));
+  agree("after the sale");
+  tick(88, 89, 300);
+  agree("after the price rose");
+
+  // Carried over a settlement the call is charged on the settlement's price; one more sold the next day
+  // on its own sale price.
+  const std::string day1 = paperCTP::currentTradingDay();
+  const std::string day2 = paperCTP::nextWeekdayAfter(day1);
+  ASSERT_TRUE(settleAndWaitForTheBooks(*worker, drain, day1, day2)) << "the books took the new day";
+  agree("after the settlement");
+  tick(86, 87, 400);
+  ASSERT_EQ(orderCommand(*worker, 302, 1, 86, "", "m2409C3000", "DCE", 0).result, 0);
+  ASSERT_TRUE(pollFor([&] {
+    int n = 0;
+    for (const auto& s : drain.copy()) n += s.type == 3 && std::strcmp(s.trade.InstrumentID, "m2409C3000") == 0;
+    return n == 2;
+  }));
+  agree("after a second sale on the next day");
+
+  drain.detach();
+}

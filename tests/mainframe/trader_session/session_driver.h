@@ -211,19 +211,9 @@ class SessionDriver : public FirstDaySteps {
       const std::string fundsFigure = fundsPaneValue(*funds_, label);
       if (fundsFigure != paperFigure) out << label << ": funds pane " << fundsFigure << ", paper CTP " << paperFigure << "\n";
     };
-    // FIXME: the program's 保证金 leaves out the margin of a short option (its positions show it);
-    // until the books take it, a difference there is noted while one is held.
-    std::ostringstream margins;
-    std::swap(out, margins);
     figure("保证金", "CurrMargin");
     if (fundsPaneValue(*funds_, "保证金") != money2(positionPaneMargin(*positions_)))
       out << "保证金: funds pane " << fundsPaneValue(*funds_, "保证金") << ", the positions' " << positionPaneMargin(*positions_) << "\n";
-    std::swap(out, margins);
-    if (!margins.str().empty() && shortOptionsHeld()) {
-      if (notedMargins_++ < 3) note("保证金 with a short option held: " + margins.str());
-    } else {
-      out << margins.str();
-    }
     figure("手续费", "Commission");
     figure("期货平仓盈亏", "CloseProfit");
     // The day's option premiums, paid and received, as the counter booked them with its trades.
@@ -240,31 +230,15 @@ class SessionDriver : public FirstDaySteps {
         if (fundsFigure != money2(value)) out << label << ": funds pane " << fundsFigure << ", paper CTP " << money2(value) << "\n";
       };
       liveFigure("上次结算准备金", live.PreBalance);
-      // FIXME: while a short option is held the program's 动态权益 and 可用资金 do not yet equal the
-      // counter's (its margin, and its value at another mark); until then a difference there is noted.
-      std::ostringstream rolled;
-      std::swap(out, rolled);
       // The equity counts the options held at their market value, which the counter's balance leaves out.
       double options = 0;
       if (counterOptionValue(options)) liveFigure("动态权益(含期权)", live.Balance + options);
       liveFigure("可用资金", live.Available);
-      std::swap(out, rolled);
-      if (shortOptionsHeld()) {
-        if (!rolled.str().empty() && notedRolls_++ < 3) note("实时资金 with a short option: " + rolled.str());
-      } else {
-        out << rolled.str();
-      }
     }
     out << autotradeDifferences();
     return out.str();
   }
 
-  // Whether the counter holds short lots of an option.
-  static bool shortOptionsHeld() {
-    for (const auto& [key, lots] : PaperBooks::positions())
-      if (isOptionCode(key.first) && key.second == 1 && lots > 0) return true;
-    return false;
-  }
   // The premiums of the trading day's option trades at the counter: paid by buys, received by sells.
   static std::pair<double, double> counterPremiums() {
     double paid = 0, received = 0;
@@ -1656,8 +1630,6 @@ class SessionDriver : public FirstDaySteps {
   std::size_t skipped_ = 0;
   std::string failure_;
   std::vector<std::string> notes_;
-  int notedRolls_ = 0;
-  int notedMargins_ = 0;
 };
 
 }  // namespace first_day_test
