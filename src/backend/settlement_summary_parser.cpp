@@ -109,20 +109,31 @@ bool parseSettlementSummary(std::string_view text, DailyEquityRecord* record, st
   if (!firstNumber(section, {"Deposit/Withdrawal", "Deposit/withdrawal", labels().deposit}, &r.deposit_withdraw)) {
     return fail(reason, "未找到出入金(Deposit/Withdrawal)");
   }
+  // Each optional field under its label; the premiums and the market value also under the spelling
+  // the simulated counter's statement prints ("Premium received", "Market value(equity)").
   struct Optional {
-    const char* label;
+    std::string_view label;
+    std::string_view otherSpelling;
     double* field;
   };
   const Optional optional[] = {
-      {"Realized P/L", &r.close_profit},         {"MTM P/L", &r.position_profit},
-      {"Exercise P/L", &r.exercise_profit},      {"Delivery P/L", &r.delivery_profit},
-      {"Commission", &r.commission},             {"Exercise Fee", &r.exercise_fee},
-      {"Delivery Fee", &r.delivery_fee},         {"Premium Received", &r.premium_received},
-      {"Premium Paid", &r.premium_paid},         {"Margin Occupied", &r.margin_used},
-      {"Client Equity", &r.client_equity},       {"Market Value(equity)", &r.market_value_equity},
-      {"Risk Degree", &r.risk_degree},
+      {"Realized P/L", {}, &r.close_profit},
+      {"MTM P/L", {}, &r.position_profit},
+      {"Exercise P/L", {}, &r.exercise_profit},
+      {"Delivery P/L", {}, &r.delivery_profit},
+      {"Commission", {}, &r.commission},
+      {"Exercise Fee", {}, &r.exercise_fee},
+      {"Delivery Fee", {}, &r.delivery_fee},
+      {"Premium Received", "Premium received", &r.premium_received},
+      {"Premium Paid", "Premium paid", &r.premium_paid},
+      {"Margin Occupied", {}, &r.margin_used},
+      {"Client Equity", {}, &r.client_equity},
+      {"Market Value(equity)", "Market value(equity)", &r.market_value_equity},
+      {"Risk Degree", {}, &r.risk_degree},
   };
-  for (const Optional& o : optional) findNumberAfterLabel(section, o.label, o.field);
+  for (const Optional& o : optional) {
+    if (!findNumberAfterLabel(section, o.label, o.field)) findNumberAfterLabel(section, o.otherSpelling, o.field);
+  }
   r.day_pnl = r.end_equity - r.begin_equity - r.deposit_withdraw;
   r.filled = 1;
   return true;

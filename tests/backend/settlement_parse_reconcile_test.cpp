@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -95,6 +96,30 @@ TEST(SettlementSummary, ChineseLabelsAndRefusals) {
     EXPECT_EQ(reason, gbk(c.reason)) << c.text;
     EXPECT_EQ(r.filled, 0);
   }
+}
+
+// The funds lines as the simulated counter's statement prints them: its option figures are spelt in
+// lower case ("Premium received", "Market value(equity)") and must be read all the same.
+TEST(SettlementSummary, TraderDayReadsTheSimulatedCountersOptionFigures) {
+  char lines[1024];
+  std::snprintf(lines, sizeof lines,
+                "日期 Date：20261221\r\n资金状况  币种：人民币  Account Summary  Currency：CNY\r\n"
+                "期初结存 Balance b/f：               %13.2f  基础保证金 Initial Margin：        %13.2f\r\n"
+                "出 入 金 Deposit/Withdrawal：        %13.2f  期末结存 Balance c/f：             %13.2f\r\n"
+                "货币质出 FX Redemption：             %13.2f  市值权益 Market value(equity)：    %13.2f\r\n"
+                "权利金收入 Premium received：        %13.2f  风 险 度 Risk Degree：            %13.2f%%\r\n"
+                "权利金支出 Premium paid：            %13.2f  应追加资金 Margin Call：           %13.2f\r\n"
+                "成交记录 Transaction Record\r\n",
+                1000000.0, 0.0, 0.0, 998543.0, 0.0, 999298.0, 825.0, 1.5, 840.0, 0.0);
+  DailyEquityRecord r;
+  std::string reason;
+  ASSERT_TRUE(parseSettlementSummary(gbk(lines), &r, &reason)) << reason;
+  EXPECT_STREQ(r.trading_day, "20261221");
+  EXPECT_DOUBLE_EQ(r.end_equity, 998543.0);
+  EXPECT_DOUBLE_EQ(r.market_value_equity, 999298.0);
+  EXPECT_DOUBLE_EQ(r.premium_received, 825.0);
+  EXPECT_DOUBLE_EQ(r.premium_paid, 840.0);
+  EXPECT_DOUBLE_EQ(r.risk_degree, 1.5);
 }
 
 TEST(SettlementSummary, NumberAfterLabel) {
