@@ -245,7 +245,7 @@ void ZRContractStatistics::saveChartState() {
     chart["isHandleStrategy"] = isHandleStrategy;
     chart["periodType"] = periodType;
     chart["strategyName"] = strategyName;
-    chart["dataSerialBegin"] = clampedBegin >= 0 && dataSerialBegin == clampedBegin ? wantedBegin : dataSerialBegin;
+    chart["dataSerialBegin"] = askedBegin();
     chart["dataSerialEnd"] = dataSerialEnd;
     chart["m_right_space1"] = static_cast<double>(m_right_space1);
     chart["m_right_space2"] = static_cast<double>(m_right_space2);

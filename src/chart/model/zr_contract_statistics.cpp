@@ -76,7 +76,7 @@ ZROHLCDataSerial* ZRContractStatistics::getSeriesForPeriod(int32_t period) const
 void ZRContractStatistics::clampVisibleWindow() {
   // A window the series was too short for widens again as bars come: a chart whose first bars are
   // its ticks' shows the history when it arrives, not its first bar alone across the plot.
-  if (clampedBegin >= 0 && dataSerialBegin == clampedBegin) dataSerialBegin = wantedBegin;
+  dataSerialBegin = askedBegin();
   wantedBegin = dataSerialBegin;
   if (!displaySeries || displaySeries->count() == 0) {
     dataSerialBegin = 0;

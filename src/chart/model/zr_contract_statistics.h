@@ -304,6 +304,8 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   // The visible window's begin as last asked for, and what the clamp cut it to when the series had
   // too few bars (−1: not cut); the window is saved as asked for.
   int32_t wantedBegin = 180, clampedBegin = -1;
+  // The begin as last asked for when the window stands where the clamp cut it, else as it stands.
+  int32_t askedBegin() const { return clampedBegin >= 0 && dataSerialBegin == clampedBegin ? wantedBegin : dataSerialBegin; }
   int32_t renkoTick = 5, renkoTickStep = 5;
   SessionDescriptor session;  // isOpenctpSim: every tick merged, whatever its time
 
