@@ -221,13 +221,10 @@ double AccountLedger::matchTrade(const QKTradeData& trade, ContractTradeInfo* in
     // A plain close (平) of these exchanges closes yesterday's position, as the counter books it: the
     // segment first, like a close-yesterday; with no segment it takes today's lots.
     const bool plainClose = trade.offsetFlag == 1;
-    if (plainClose) {
-      const auto seg = m_yesterdaySegments.find(key);
-      if (seg == m_yesterdaySegments.end() || seg->second.quantity * seg->second.side <= 0)
-        return matchQueue(queue, trade, m, t, y, offText);
-    }
     if (trade.offsetFlag == 3 || plainClose) {
-      auto it = m_yesterdaySegments.find(key);
+      const auto it = m_yesterdaySegments.find(key);
+      const bool segmentHolds = it != m_yesterdaySegments.end() && it->second.quantity * it->second.side > 0;
+      if (plainClose && !segmentHolds) return matchQueue(queue, trade, m, t, y, offText);
       if (it == m_yesterdaySegments.end()) {
         fault("[FIFO][异常] 平昨无昨仓聚合段: key=%s 本笔%d手盈亏按0计(无持仓仍平昨?)", key.c_str(), v);
         return 0.0;
