@@ -25,6 +25,7 @@
 #include "core/china_time.h"
 #include "core/code_page.h"
 #include "core/trace_print_utf8.h"
+#include "paperctp/paper_process_state.h"
 #include "shared/records/qk_tick_book.h"
 
 namespace {
@@ -363,13 +364,20 @@ void AccountLedger::markLot(const LedgerLot& lot, double* futuresFloat, double* 
   int kind = -1;
   if (!lookupAccountExchangeType(m_accountId, &kind) || kind < 0 || kind > 7) return;
   if (lot.quantity == 0) return;
+  const bool paper = kind == static_cast<int>(ExchangeType::PaperCTP);
   QKTick tick{};
-  if (!backendTickMaps[kind].read(lot.contract, tick)) return;
-  double mark = tick.lastPrice;
-  // The simulated counter marks its positions at the last price, whatever the node option: the books
-  // of a simulated account mark as it does, so that their equity is the counter's at every moment.
-  const bool atLast = kind == static_cast<int>(ExchangeType::PaperCTP) || g_profit_use_last_price.load(std::memory_order_relaxed);
-  if (!atLast) mark = lot.side == 1 ? bookBidOf(tick) : bookAskOf(tick);
+  double mark = 0;
+  if (backendTickMaps[kind].read(lot.contract, tick)) {
+    mark = tick.lastPrice;
+    // The simulated counter marks its positions at the last price, whatever the node option: the books
+    // of a simulated account mark as it does, so that their equity is the counter's at every moment.
+    const bool atLast = paper || g_profit_use_last_price.load(std::memory_order_relaxed);
+    if (!atLast) mark = lot.side == 1 ? bookBidOf(tick) : bookAskOf(tick);
+  } else if (!paper || !info->isOption || !paperCTP::findLastMark(lot.contract, mark)) {
+    // An option of the simulated counter whose ticks passed before the back end took the contract (a
+    // paused replay) is valued at the counter's own mark, as the counter values it from its first lot.
+    return;
+  }
   if (mark == 0.0 || mark == std::numeric_limits<double>::max()) return;
   const double m = info->multiplier;
   const double pnl = (mark - lot.averageCost) * lot.side * std::abs(lot.quantity) * m;

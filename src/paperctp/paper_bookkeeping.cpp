@@ -243,7 +243,7 @@ void CPaperTraderApi::openBooking(LocalTradeRecord& trade, const CThostFtdcInstr
   d.MarginRateByMoney = p.MarginRateByMoney;
   d.MarginRateByVolume = p.MarginRateByVolume;
   d.LastSettlementPrice = ps;
-  d.SettlementPrice = tick.SettlementPrice;
+  d.SettlementPrice = isOptionClass(inst.ProductClass) ? markPriceOf(tick) : tick.SettlementPrice;
   d.Margin = used;
   // The details stay in open order; a lot of the same exchange, open date and trade id is replaced.
   auto at = std::lower_bound(rec->details.begin(), rec->details.end(), d, positionDetailBefore);

@@ -248,7 +248,8 @@ CheckResult CPaperTraderApi::freezeOpen(FreezeContext& ctx, bool freeze) {
     copyText(p.ExchangeID, textOf(ctx.input.ExchangeID));
     copyText(p.InstrumentID, ctx.instrumentId);
     p.PreSettlementPrice = tick.PreSettlementPrice;
-    p.SettlementPrice = tick.SettlementPrice;
+    // An option is valued at its mark from its first lot on (a future's profit is marked by the ticks).
+    p.SettlementPrice = isOptionClass(ctx.instrument.ProductClass) ? markPriceOf(tick) : tick.SettlementPrice;
     copyText(p.TradingDay, day);
     p.PosiDirection = ctx.direction == '0' ? '2' : '3';
     p.PositionDate = '1';

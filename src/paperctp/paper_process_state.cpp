@@ -260,6 +260,19 @@ bool findLastTick(std::string_view id, CThostFtdcDepthMarketDataField& out) {
   return true;
 }
 
+double markPriceOf(const CThostFtdcDepthMarketDataField& tick) {
+  if (isValidPrice(tick.SettlementPrice)) return tick.SettlementPrice;
+  if (isValidPrice(tick.LastPrice)) return tick.LastPrice;
+  return 0;
+}
+
+bool findLastMark(std::string_view id, double& mark) {
+  CThostFtdcDepthMarketDataField tick{};
+  if (!findLastTick(id, tick)) return false;
+  mark = markPriceOf(tick);
+  return mark != 0;
+}
+
 int storeLastTick(const CThostFtdcDepthMarketDataField& tick) {
   const std::string_view id = textOf(tick.InstrumentID);
   std::lock_guard<std::mutex> g(lastTickMutex);

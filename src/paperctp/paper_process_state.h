@@ -66,6 +66,11 @@ bool admitTick(const CThostFtdcDepthMarketDataField& tick);
 bool tickSound(const CThostFtdcDepthMarketDataField& tick);
 uint64_t refusedTicks();
 bool findLastTick(std::string_view instrumentId, CThostFtdcDepthMarketDataField& out);
+// The price the counter marks an instrument's positions at: the tick's settlement price when it has
+// one, else its last price; 0 with neither.
+double markPriceOf(const CThostFtdcDepthMarketDataField& tick);
+// The mark of the instrument's newest tick; false before its first tick or without a price.
+bool findLastMark(std::string_view instrumentId, double& mark);
 // Stores the tick and returns its traded volume against the previous one (0 for the first).
 int storeLastTick(const CThostFtdcDepthMarketDataField& tick);
 std::vector<CThostFtdcDepthMarketDataField> lastTicksSnapshot();

@@ -236,10 +236,8 @@ void CPaperTraderApi::matchAdmittedTick(const CThostFtdcDepthMarketDataField& ti
     }
   }
 
-  double mark;
-  if (isValidPrice(tick.SettlementPrice)) mark = tick.SettlementPrice;
-  else if (isValidPrice(tick.LastPrice)) mark = tick.LastPrice;
-  else return;
+  const double mark = markPriceOf(tick);
+  if (mark == 0) return;
 
   const bool backtest = localRunningMode.load() == BACKTEST_MODE;
   // A back-test writes the marks of every 100th tick as they stand; real time writes in batches. Either

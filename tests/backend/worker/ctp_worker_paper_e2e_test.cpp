@@ -771,6 +771,18 @@ CThostFtdcDepthMarketDataField dayTick(const char* contract, const char* exchang
   return t;
 }
 
+// The counter's mark of an option of multiplier 10 it holds on one side ('2' long, '3' short): its
+// position rows' SettlementPrice × position × 10.
+double counterOptionValue(const std::string& contract, char side) {
+  std::vector<paperCTP::SqlRow> rows;
+  paperCTP::paperStore().Select("SELECT Position, SettlementPrice FROM 'CThostFtdcInvestorPositionField' WHERE InstrumentID='" +
+                                    contract + "' AND PosiDirection='" + side + "';",
+                                rows);
+  double value = 0;
+  for (auto& r : rows) value += std::atof(r["Position"].c_str()) * std::atof(r["SettlementPrice"].c_str()) * 10;
+  return value;
+}
+
 // The counter settles `day` into `next` while the worker looks the other way (on its own run loop);
 // true once the worker has told the settlement, that is, taken the books of the new day.
 bool settleAndWaitForTheBooks(CTPAccountWorker& worker, EventDrain& drain, const std::string& day, const std::string& next) {
@@ -1056,17 +1068,8 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayASoldOptionsMarginAndValueAreTheCounters) 
                    l->m_optionShortValue};
     });
   };
-  // The counter's mark of the sold call: its short position row's SettlementPrice × 10.
-  auto counterShortValue = [&] {
-    std::vector<paperCTP::SqlRow> rows;
-    paperCTP::paperStore().Select(
-        "SELECT Position, SettlementPrice FROM 'CThostFtdcInvestorPositionField' WHERE InstrumentID='m2409C3000' AND "
-        "PosiDirection='3';",
-        rows);
-    double value = 0;
-    for (auto& r : rows) value += std::atof(r["Position"].c_str()) * std::atof(r["SettlementPrice"].c_str()) * 10;
-    return value;
-  };
+  // The counter's mark of the sold call.
+  auto counterShortValue = [] { return counterOptionValue("m2409C3000", '3'); };
   // Both sides of the book see one tick: the counter (its marks) and the back end's tick table (the books').
   auto tick = [&](double bid, double ask, int volume) {
     const CThostFtdcDepthMarketDataField t = dayTick("m2409C3000", "DCE", paperCTP::currentTradingDay(), bid, ask, volume);
@@ -1127,6 +1130,48 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayASoldOptionsMarginAndValueAreTheCounters) 
     return n == 2;
   }));
   agree("after a second sale on the next day");
+
+  drain.detach();
+}
+
+// A call bought while the replay stands still: its last tick reached the counter before the back end
+// took the contract, so the back end's tick table has none. The counter values the lot at its mark
+// from the fill on, and the books value it at the same mark, so 期权多头市值 and 动态权益(含期权) are the
+// counter's before any further tick.
+TEST(CtpWorkerPaperEndToEnd, TraderDayAnOptionBoughtBeforeTheBooksSawATickIsValuedAtTheCountersMark) {
+  TestDir root;
+  LoggedInPaperWorker session(root, "worker-still-option", "m2409C3100,m_o,m2409,1,3100.0000,2145801600,10.00,DCE,0.5,0.1,0.1\n");
+  ASSERT_TRUE(session.up());
+  CTPAccountWorker* worker = session.worker;
+  EventDrain drain(worker);
+  const char* kCall = "m2409C3100";
+  auto books = [&] {
+    return onWorkerThread(*worker, [&] {
+      AccountLedger* l = worker->account()->ledger();
+      std::lock_guard<std::recursive_mutex> lock(l->mutex());
+      return std::pair{l->m_optionLongValue, l->m_dynamicEquity + l->m_optionLongValue - l->m_optionShortValue};
+    });
+  };
+  auto counterLongValue = [&] { return counterOptionValue(kCall, '2'); };
+
+  ASSERT_EQ(backendTickMaps[4].find(kCall), nullptr) << "no tick of the call reached the back end's table";
+  paperCTP::deliverTickToTraders(dayTick(kCall, "DCE", paperCTP::currentTradingDay(), 61, 62, 100));
+  ASSERT_EQ(orderCommand(*worker, 302, 0, 62, "", kCall, "DCE", 0).result, 0);
+  ASSERT_TRUE(pollFor([&] {
+    for (const auto& s : drain.copy())
+      if (s.type == 3 && std::strcmp(s.trade.InstrumentID, kCall) == 0) return true;
+    return false;
+  }));
+  const double lastValue = 61.5 * 10;
+  EXPECT_NEAR(counterLongValue(), lastValue, 0.005) << "the counter values the lot at its last price";
+  std::pair<double, double> b{};
+  EXPECT_TRUE(pollFor([&] {
+    b = books();
+    return std::abs(b.first - lastValue) < 0.005;
+  }, 20s)) << "期权多头市值 books " << b.first;
+  const std::optional<QKAccountData> counter = worker->queryThread()->queryTradingAccount();
+  ASSERT_TRUE(counter.has_value());
+  EXPECT_NEAR(b.second, counter->Balance + counterLongValue(), 0.005) << "动态权益(含期权)";
 
   drain.detach();
 }
