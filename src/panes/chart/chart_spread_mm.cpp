@@ -20,6 +20,7 @@
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
 #include "platform/ui/paint.h"
+#include "shared/records/wire_records.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_strategy_map.h"
@@ -47,11 +48,6 @@ pui::POINT cursorNow() {
   return p;
 }
 
-template <size_t N>
-void copyText(char (&to)[N], const char* from) {
-  std::snprintf(to, N, "%s", from != nullptr ? from : "");
-}
-
 // The shown auto-trade when it is a spread market maker.
 const ZRAutoTradeData* shownSpreadMaker(const CDockingContractChartWnd& pane) {
   const ZRAutoTradeData* record = shownAutoTrade(pane);
@@ -73,12 +69,12 @@ bool makeSpreadMakerRecord(const ZRContract& combination, const std::string& use
   const tillerbay::ZRContractLeg& b = *combination.legList[1];
   std::memset(static_cast<void*>(&completed), 0, sizeof completed);
   completed.type = kSpreadMakerAlgorithm;
-  copyText(completed.userId, userId.c_str());
-  copyText(completed.accountId, accountId.c_str());
-  copyText(completed.contract, a.contract);
-  copyText(completed.contractName, a.contractName);
+  copyFixedText(completed.userId, userId.c_str());
+  copyFixedText(completed.accountId, accountId.c_str());
+  copyFixedText(completed.contract, a.contract);
+  copyFixedText(completed.contractName, a.contractName);
   SpreadMakerSection s = spreadMakerSection(completed);
-  copyText(s.contractB, b.contract);
+  copyFixedText(s.contractB, b.contract);
   s.legPriceModeA = a.priceMode;
   s.legPriceModeB = b.priceMode;
   s.legNumA = std::max(a.num, 1);

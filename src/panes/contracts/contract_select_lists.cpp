@@ -20,6 +20,7 @@
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
 #include "shared/records/ctp_account.h"
+#include "shared/records/wire_records.h"
 #include "transport/proxy/client_proxy.h"
 
 namespace panes::contracts {
@@ -33,24 +34,19 @@ constexpr int kResolveWaitSeconds = 120;
 
 bool isFuturesKind(int32_t kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 4; }
 
-void copyField(char* to, std::size_t size, const char* from) {
-  std::strncpy(to, from, size - 1);
-  to[size - 1] = '\0';
-}
-
 std::unique_ptr<ZRContract> contractOfFavorite(const QKFavoriteContract& f) {
   char code[34] = {};
-  copyField(code, sizeof code, f.contract);
+  copyFixedText(code, sizeof code, f.contract);
   auto c = std::make_unique<ZRContract>(code, static_cast<uint32_t>(f.contractType));
-  copyField(c->favoriteId, sizeof c->favoriteId, f.favoriteId);
-  copyField(c->userId, sizeof c->userId, f.userId);
-  copyField(c->accountId, sizeof c->accountId, f.accountId);
+  copyFixedText(c->favoriteId, sizeof c->favoriteId, f.favoriteId);
+  copyFixedText(c->userId, sizeof c->userId, f.userId);
+  copyFixedText(c->accountId, sizeof c->accountId, f.accountId);
   char name[129] = {};
-  copyField(name, sizeof name, f.contractName);
+  copyFixedText(name, sizeof name, f.contractName);
   const std::string gbk = utf8ToAcpString(name);
-  copyField(c->contractName, sizeof c->contractName, gbk.c_str());
-  if (f.isMultiLeg != 0) copyField(c->longName, sizeof c->longName, gbk.c_str());
-  copyField(c->GUID, sizeof c->GUID, f.guid);
+  copyFixedText(c->contractName, sizeof c->contractName, gbk.c_str());
+  if (f.isMultiLeg != 0) copyFixedText(c->longName, sizeof c->longName, gbk.c_str());
+  copyFixedText(c->GUID, sizeof c->GUID, f.guid);
   c->isMultiLeg = f.isMultiLeg != 0;
   if (c->isMultiLeg) c->clearLegs();  // the combination's legs come from the back end
   c->minTick = f.minTick;
@@ -307,8 +303,8 @@ void CDockingContractSelectWnd::rebuildLists(int level) {
       for (const ProductEntry& p : querySoptUnderlyingProductsAllExchanges(kSopt)) {
         auto c = std::make_unique<ZRContract>(p.productCode, tillerbay::kContractStock);
         c->exchange_type = kSopt;
-        copyField(c->underlying, sizeof c->underlying, p.productCode);
-        copyField(c->underlyingName, sizeof c->underlyingName, p.productName);
+        copyFixedText(c->underlying, sizeof c->underlying, p.productCode);
+        copyFixedText(c->underlyingName, sizeof c->underlyingName, p.productName);
         c->resolve(kResolveWaitSeconds);
         list.push_back(std::move(c));
       }
@@ -335,7 +331,7 @@ void CDockingContractSelectWnd::rebuildLists(int level) {
       auto* month = new ZRContract(u->contract, m_exchangeType == kSopt ? tillerbay::kContractStockOption
                                                                        : tillerbay::kContractFuture);
       month->exchange_type = static_cast<uint32_t>(m_exchangeType);
-      copyField(month->contractMonth, sizeof month->contractMonth, u->contractMonth);
+      copyFixedText(month->contractMonth, sizeof month->contractMonth, u->contractMonth);
       stampContractAccount(month, m_accountId);
       m_optionTable.monthContracts.push_back(month);
     }
@@ -418,8 +414,8 @@ void stampContractAccount(ZRContract* contract, const std::string& accountId) {
   const CTPAccount* account = tillerbay::findAccountById(accountId.c_str());
   QKClientProxy* proxy = clientProxy();
   if (account == nullptr || proxy == nullptr || !proxy->isAccountLoggedIn(accountId.c_str())) return;
-  copyField(contract->userId, sizeof contract->userId, account->user_id);
-  copyField(contract->accountId, sizeof contract->accountId, accountId.c_str());
+  copyFixedText(contract->userId, sizeof contract->userId, account->user_id);
+  copyFixedText(contract->accountId, sizeof contract->accountId, accountId.c_str());
 }
 
 void stampContractsAccount(const std::vector<ZRContract*>& contracts, const std::string& accountId) {
