@@ -56,6 +56,7 @@ ReplaceStatement makeStatement(const TableDef& table, const void* record) {
   const auto* base = static_cast<const char*>(record);
   ReplaceStatement s;
   s.sql = table.replaceSql;
+  s.table = &table;
   s.values.reserve(table.columns.size());
   for (const auto& column : table.columns) {
     const char* member = base + column.offset;
@@ -89,6 +90,10 @@ ReplaceStatement makeStatement(const TableDef& table, const void* record) {
 }
 
 }  // namespace
+
+bool writeRowTo(CPaperSqliteHandler& store, const ReplaceStatement& s) {
+  return s.table ? store.WriteRow(*s.table, s.values) : store.Insert(s.sql, s.values);
+}
 
 std::string formatStoredDouble(double value) {
   char buffer[400];
