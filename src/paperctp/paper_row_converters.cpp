@@ -97,6 +97,16 @@ bool writeRowTo(CPaperSqliteHandler& store, const ReplaceStatement& s) {
 
 std::string formatStoredDouble(double value) {
   char buffer[400];
+  // A whole number below 2^53 (most prices, lots and zeros) is its integer's digits and six zeros.
+  constexpr double kExactWhole = 9007199254740992.0;
+  if (std::fabs(value) < kExactWhole && value == std::trunc(value)) {
+    char* end = buffer;
+    if (std::signbit(value)) *end++ = '-';
+    end = std::to_chars(end, buffer + 32, static_cast<long long>(std::fabs(value))).ptr;
+    std::string text(buffer, end);
+    text += ".000000";
+    return text;
+  }
   // Fixed notation with six decimals, exact and rounded half to even as "%f" rounds, without the
   // format parser; the texts of infinities and NaNs stay printf's own.
   if (std::isfinite(value)) {

@@ -238,7 +238,9 @@ TEST(PaperStore, AWholeRowWrittenWithItsNumbersStoresWhatItsTextsStore) {
 TEST(PaperStoredDouble, TextIsTheFixedSixDecimalsOfPrintf) {
   const double cases[] = {0.0, -0.0, 0.0078125, 0.0234375, -0.0078125, 2.5e-7, 4.9999995e-7, 1e-7, 0.1, 1.0 / 3,
                           3499.9999995, 3500.0000005, 12345678.123456789, -98765.4321, 1e15 + 0.3, 9007199254740993.0,
-                          DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, HUGE_VAL, -HUGE_VAL, NAN, -NAN};
+                          DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, HUGE_VAL, -HUGE_VAL, NAN, -NAN,
+                          1.0, 3400.0, -3400.0, 9007199254740991.0, -9007199254740991.0, 9007199254740992.0,
+                          -9007199254740992.0, 4503599627370497.0};
   for (const double v : cases) {
     char expected[400];
     std::snprintf(expected, sizeof expected, "%f", v);
@@ -253,6 +255,13 @@ TEST(PaperStoredDouble, TextIsTheFixedSixDecimalsOfPrintf) {
     char expected[400];
     std::snprintf(expected, sizeof expected, "%f", v);
     ASSERT_EQ(formatStoredDouble(v), expected) << expected;
+  }
+  for (int i = 0; i < 5000; ++i) {  // whole numbers of every size up to 2^53 and a little past it
+    const double v = std::ldexp(static_cast<double>(static_cast<int64_t>(random() >> 10) - (1LL << 53)), -(i % 54));
+    const double whole = std::trunc(v) * (i % 3 == 0 ? 4 : 1);
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%f", whole);
+    ASSERT_EQ(formatStoredDouble(whole), expected) << expected;
   }
 }
 
