@@ -22,8 +22,8 @@ struct ReplaceStatement {
   const TableDef* table = nullptr;  // the table of the row
 };
 
-// Writes the statement's row through the store's WriteRow (its changed columns only when the store
-// kept the row), or as a plain REPLACE for a statement of no table.
+// Writes the statement's row through the store's WriteRow (its plain numbers bound as numbers), or as
+// a plain Insert for a statement of no table.
 bool writeRowTo(CPaperSqliteHandler& store, const ReplaceStatement& s);
 
 void convertTradingAccountRow(CThostFtdcTradingAccountField& out, const SqlRow& row);
