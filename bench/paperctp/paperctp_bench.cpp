@@ -1,9 +1,10 @@
-// Throughput of the paper CTP: orders matched at entry, ticks through resting-order matching with
+// Throughput of the paper CTP: orders matched at entry, a resting order entered and cancelled, ticks through resting-order matching with
 // 1,000 resting orders, ticks into the matcher, and the replay of the sample day at full speed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,31 @@ void BM_OrdersMatchedAtEntry(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_OrdersMatchedAtEntry)->Unit(benchmark::kMicrosecond);
+
+// The paper CTP's share of an order click and its cancel: a one-lot buy that rests below the book
+// (its freeze, its reports and its rows), then its cancel (the freeze given back, the rows again).
+void BM_RestingOrderEnteredAndCancelled(benchmark::State& state) {
+  Session s;
+  CThostFtdcInputOrderField o = s.order('0', 3400);
+  CThostFtdcInputOrderActionField cancel{};
+  std::strcpy(cancel.BrokerID, "9999");
+  std::strcpy(cancel.InvestorID, "BENCH");
+  std::strcpy(cancel.InstrumentID, "rb2410");
+  std::strcpy(cancel.ExchangeID, "SHFE");
+  cancel.ActionFlag = '0';
+  cancel.FrontID = s.api->frontId();
+  cancel.SessionID = s.api->sessionId();
+  int ref = 0;
+  for (auto _ : state) {
+    std::snprintf(o.OrderRef, sizeof o.OrderRef, "%d", ++ref);
+    std::memcpy(cancel.OrderRef, o.OrderRef, sizeof cancel.OrderRef);
+    benchmark::DoNotOptimize(s.api->ReqOrderInsert(&o, 0));
+    benchmark::DoNotOptimize(s.api->ReqOrderAction(&cancel, 0));
+    if (ref % 256 == 0) s.settle();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RestingOrderEnteredAndCancelled)->Unit(benchmark::kMicrosecond);
 
 // Ticks per second of the last run with no resting order, by running mode: the reference the run
 // with resting orders is reported against.

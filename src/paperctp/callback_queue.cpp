@@ -4,6 +4,8 @@
 #include <exception>
 #include <iostream>
 
+#include "platform/os/thread.h"
+
 namespace paperCTP {
 
 namespace {
@@ -81,6 +83,10 @@ void LocalCallbackQueue::run() {
       hasWork_.store(false);
     }
     room_.notify_all();
+    // Woken by a step's end while the thread that made it still carries its answer back (to a
+    // command's caller, through threads that wait for a processor of their own): those threads run
+    // first, then the reports, in their order.
+    platform::os::yieldThread();
     for (auto& m : batch) dispatch(m);
     batch.clear();
   }

@@ -14,7 +14,7 @@ namespace paperCTP {
 namespace {
 
 
-void writeRow(const ReplaceStatement& s) { paperStore().Insert(s.sql, s.values); }
+void writeRow(const ReplaceStatement& s) { writeRowTo(paperStore(), s); }
 
 bool isTodayDetail(const CThostFtdcInvestorPositionDetailField& d) { return textOf(d.OpenDate) == textOf(d.TradingDay); }
 

@@ -270,8 +270,7 @@ CheckResult CPaperTraderApi::freezeOpen(FreezeContext& ctx, bool freeze) {
     return CheckResult::fail(gbkText("CTP:可用资金不足"));
   }
   auto tx = paperStore().BeginTransaction();
-  const ReplaceStatement s = makeInvestorPositionReplace(it->second.position);
-  paperStore().Insert(s.sql, s.values);
+  writeRowTo(paperStore(), makeInvestorPositionReplace(it->second.position));
   tradingAccount_.FrozenMargin += margin;
   tradingAccount_.FrozenCash += cash;
   if (std::fabs(margin) >= 1e-8 || std::fabs(cash) >= 1e-8) {
@@ -312,8 +311,7 @@ CheckResult CPaperTraderApi::freezeClose(FreezeContext& ctx, bool freeze) {
   frozen += ctx.volume;
   p.FrozenCash += cash;
   auto tx = paperStore().BeginTransaction();
-  const ReplaceStatement s = makeInvestorPositionReplace(p);
-  paperStore().Insert(s.sql, s.values);
+  writeRowTo(paperStore(), makeInvestorPositionReplace(p));
   tradingAccount_.FrozenCash += cash;
   if (std::fabs(cash) >= 1e-8) {
     recomputeBalance();

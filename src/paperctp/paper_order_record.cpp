@@ -200,8 +200,7 @@ void OrderRecord::accept(const std::string& relativeOrderSysId) {
 }
 
 void OrderRecord::storeAndReport() {
-  const ReplaceStatement s = makeOrderReplace(order);
-  paperStore().Insert(s.sql, s.values);
+  writeRowTo(paperStore(), makeOrderReplace(order));
   owner->push(CallbackMessage::notice(CallbackKind::OnRtnOrder, order));
 }
 

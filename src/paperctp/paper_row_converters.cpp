@@ -56,6 +56,7 @@ ReplaceStatement makeStatement(const TableDef& table, const void* record) {
   const auto* base = static_cast<const char*>(record);
   ReplaceStatement s;
   s.sql = table.replaceSql;
+  s.table = &table;
   s.values.reserve(table.columns.size());
   for (const auto& column : table.columns) {
     const char* member = base + column.offset;
@@ -90,8 +91,22 @@ ReplaceStatement makeStatement(const TableDef& table, const void* record) {
 
 }  // namespace
 
+bool writeRowTo(CPaperSqliteHandler& store, const ReplaceStatement& s) {
+  return s.table ? store.WriteRow(*s.table, s.values) : store.Insert(s.sql, s.values);
+}
+
 std::string formatStoredDouble(double value) {
   char buffer[400];
+  // A whole number below 2^53 (most prices, lots and zeros) is its integer's digits and six zeros.
+  constexpr double kExactWhole = 9007199254740992.0;
+  if (std::fabs(value) < kExactWhole && value == std::trunc(value)) {
+    char* end = buffer;
+    if (std::signbit(value)) *end++ = '-';
+    end = std::to_chars(end, buffer + 32, static_cast<long long>(std::fabs(value))).ptr;
+    std::string text(buffer, end);
+    text += ".000000";
+    return text;
+  }
   // Fixed notation with six decimals, exact and rounded half to even as "%f" rounds, without the
   // format parser; the texts of infinities and NaNs stay printf's own.
   if (std::isfinite(value)) {

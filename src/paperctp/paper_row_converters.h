@@ -19,7 +19,12 @@ namespace paperCTP {
 struct ReplaceStatement {
   std::string sql;
   SqlParams values;
+  const TableDef* table = nullptr;  // the table of the row
 };
+
+// Writes the statement's row through the store's WriteRow (its plain numbers bound as numbers), or as
+// a plain Insert for a statement of no table.
+bool writeRowTo(CPaperSqliteHandler& store, const ReplaceStatement& s);
 
 void convertTradingAccountRow(CThostFtdcTradingAccountField& out, const SqlRow& row);
 void convertInvestorPositionRow(CThostFtdcInvestorPositionField& out, const SqlRow& row);

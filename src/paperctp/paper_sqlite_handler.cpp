@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <chrono>
 #include <iostream>
+#include <string_view>
 
 #include "core/trace_print_utf8.h"
 
@@ -12,6 +14,31 @@ namespace paperCTP {
 namespace {
 
 void reportError(const std::string& line) { std::cerr << line << std::endl; }
+
+bool wholeNumber(std::string_view text, long long& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Binds one value of a whole row. An INTEGER column's whole number, and a DOUBLE column's whole
+// number below 2^53 written with six zero decimals (not "-0"), are bound as the number SQLite would
+// turn the text into; every other text is bound as it stands and converted by SQLite as before.
+void bindRowValue(sqlite3_stmt* stmt, int index, const std::string& text, ColumnKind kind) {
+  long long v = 0;
+  if (kind == ColumnKind::Int && wholeNumber(text, v)) {
+    sqlite3_bind_int64(stmt, index, v);
+    return;
+  }
+  constexpr std::string_view kZeroDecimals = ".000000";
+  constexpr long long kExactDoubles = 1LL << 53;
+  if (kind == ColumnKind::Double && text.size() > kZeroDecimals.size() && text.ends_with(kZeroDecimals) &&
+      wholeNumber(std::string_view(text).substr(0, text.size() - kZeroDecimals.size()), v) && v < kExactDoubles &&
+      v > -kExactDoubles && !(v == 0 && text[0] == '-')) {
+    sqlite3_bind_double(stmt, index, static_cast<double>(v));
+    return;
+  }
+  sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
 
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
 const std::string kBegin = "begin";
@@ -90,9 +117,9 @@ void CPaperSqliteHandler::close() {
 }
 
 // Runs one statement; without parameters or rows through sqlite3_exec, otherwise prepared, bound as
-// texts and stepped to the end.
+// texts (a whole row's numbers as numbers) and stepped to the end.
 bool CPaperSqliteHandler::runStatement(sqlite3* db, const std::string& sql, const SqlParams& params,
-                                       std::vector<SqlRow>* rows, std::string& error) {
+                                       std::vector<SqlRow>* rows, std::string& error, const TableDef* row) {
   if (!db) {
     error = "database not open";
     return false;
@@ -119,7 +146,12 @@ bool CPaperSqliteHandler::runStatement(sqlite3* db, const std::string& sql, cons
   if (!stmt) return true;  // an empty or comment-only statement
   // The texts outlive the statement's run (its bindings are cleared or it is finalized below), so
   // SQLite reads them in place instead of copying each one.
+  const bool wholeRow = row && row->columns.size() == params.size();
   for (size_t i = 0; i < params.size(); ++i) {
+    if (wholeRow) {
+      bindRowValue(stmt, static_cast<int>(i + 1), params[i], row->columns[i].kind);
+      continue;
+    }
     sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
                       SQLITE_STATIC);
   }
@@ -243,7 +275,8 @@ bool CPaperSqliteHandler::CreateTable(const std::string& createSql, const std::s
   return true;
 }
 
-bool CPaperSqliteHandler::change(const std::string& sql, const SqlParams& params, const char* failure) {
+bool CPaperSqliteHandler::change(const std::string& sql, const SqlParams& params, const char* failure,
+                                 const TableDef* row) {
   if (!isOpen() || sql.empty()) return false;
   openStep();
   enterGate();
@@ -253,7 +286,7 @@ bool CPaperSqliteHandler::change(const std::string& sql, const SqlParams& params
     std::string error;
     // The store may have closed since the test above: the change is refused.
     if (memoryDb_) {
-      ok = runStatement(memoryDb_, sql, params, nullptr, error);
+      ok = runStatement(memoryDb_, sql, params, nullptr, error, row);
       if (!ok) reportError(std::string(failure) + sql + " errMsg:" + error);
       else journal(sql, params);
     }
@@ -265,6 +298,10 @@ bool CPaperSqliteHandler::change(const std::string& sql, const SqlParams& params
 
 bool CPaperSqliteHandler::Insert(const std::string& sql, const SqlParams& params) {
   return change(sql, params, "Insert in memory database failed! sql:");
+}
+
+bool CPaperSqliteHandler::WriteRow(const TableDef& table, const SqlParams& values) {
+  return change(table.replaceSql, values, "Insert in memory database failed! sql:", &table);
 }
 
 bool CPaperSqliteHandler::Update(const std::string& sql, const SqlParams& params) {

@@ -12,7 +12,7 @@
 //
 // Values from records or users never enter a statement's text: each statement carries one "?" per
 // value and the values are bound in order as text (the column affinity stores numeric texts of
-// INTEGER and DOUBLE columns as numbers).
+// INTEGER and DOUBLE columns as numbers; WriteRow binds the plain ones as those numbers).
 //
 // Threading: one recursive mutex guards every operation on either database for its whole run; a
 // transaction holds it from BeginTransaction to the end of its guard, so a thread inside a transaction
@@ -36,6 +36,7 @@
 
 #include "paperctp/paper_step_gate.h"
 #include "paperctp/paper_store_journal.h"
+#include "paperctp/paper_tables.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -124,6 +125,10 @@ class CPaperSqliteHandler {
   bool CreateTable(const std::string& createSql, const std::string& tableName);
   bool Insert(const std::string& sql, const SqlParams& params = {});
   bool Update(const std::string& sql, const SqlParams& params = {});
+  // Writes one whole row of the table through its REPLACE, the values in the columns' order. The
+  // texts of INTEGER columns, and of DOUBLE columns that hold whole numbers, are bound as the numbers
+  // the columns would store them as, which spares SQLite the conversion; the row is the same.
+  bool WriteRow(const TableDef& table, const SqlParams& values);
   // Runs on the memory database; the file loses the rows with the next copy.
   bool Delete(const std::string& sql, const SqlParams& params = {});
   // Clears rows and fills one entry per result row; an empty statement leaves rows untouched.
@@ -170,10 +175,12 @@ class CPaperSqliteHandler {
   const std::string& fileSchema() const { return attachName_; }
 
  private:
+  // With a table, the params are a whole row of it (WriteRow).
   bool runStatement(sqlite3* db, const std::string& sql, const SqlParams& params,
-                    std::vector<SqlRow>* rows, std::string& error);
-  // Insert, Update and Delete: runs a change on memory and journals it.
-  bool change(const std::string& sql, const SqlParams& params, const char* failure);
+                    std::vector<SqlRow>* rows, std::string& error, const TableDef* row = nullptr);
+  // Insert, Update and Delete, and WriteRow with the row's table: runs a change on memory and journals
+  // it (as texts: a replay stores the same row).
+  bool change(const std::string& sql, const SqlParams& params, const char* failure, const TableDef* row = nullptr);
   bool AttachMemoryAndFileDatabase();
   bool DetachMemoryAndFileDatabase();
   sqlite3* openFile();

@@ -175,13 +175,72 @@ TEST(PaperRowConverters, ValuesComeBackAsStored) {
   EXPECT_EQ(formatStoredDouble(1e20), "100000000000000000000.000000");
 }
 
+// A whole row written with its plain numbers bound as numbers is stored exactly as its REPLACE of
+// texts stores it: each column's type and value, for whole and fractional doubles, signed zeros,
+// the edges of exact whole doubles, huge ones and those that are no number, and the int range.
+TEST(PaperStore, AWholeRowWrittenWithItsNumbersStoresWhatItsTextsStore) {
+  WorkingFolder folder;
+  CPaperSqliteHandler texts("texts.db", paperTableNames()), numbers("numbers.db", paperTableNames());
+  createAll(texts);
+  createAll(numbers);
+  const double exactEdge = 9007199254740992.0;  // 2^53
+  const double doubles[] = {0.0,         -0.0,       3400.0,         -3400.0,           0.5,     -0.25,
+                            0.0000001,   1e20,       exactEdge - 1,  -(exactEdge - 1),  exactEdge, DBL_MAX,
+                            -DBL_MAX,    1.0 / 3.0,  std::nan(""),   HUGE_VAL,          -HUGE_VAL};
+  const int ints[] = {0, -5, 7, INT32_MAX, INT32_MIN};
+  int n = 0;
+  for (const double d : doubles) {
+    CThostFtdcTradingAccountField a{};
+    std::strcpy(a.BrokerID, "9999");
+    std::snprintf(a.AccountID, sizeof a.AccountID, "A%02d", n);
+    a.Balance = d;
+    a.Available = -d;
+    a.SettlementID = ints[n % 5];
+    a.BizType = static_cast<char>(n % 2 ? 0 : '1');
+    ++n;
+    const auto row = makeTradingAccountReplace(a);
+    ASSERT_TRUE(texts.Insert(row.sql, row.values));
+    ASSERT_TRUE(writeRowTo(numbers, row));
+  }
+  CThostFtdcOrderField o{};
+  std::strcpy(o.BrokerID, "9999");
+  std::strcpy(o.OrderRef, "12");
+  std::strcpy(o.StatusMsg, orderStatusText('3').c_str());
+  o.LimitPrice = 3401;
+  o.VolumeTotalOriginal = 2;
+  const auto order = makeOrderReplace(o);
+  ASSERT_TRUE(texts.Insert(order.sql, order.values));
+  ASSERT_TRUE(writeRowTo(numbers, order));
+
+  const auto stored = [](CPaperSqliteHandler& store, const TableDef& table, const char* orderBy) {
+    std::string sql = "SELECT ";
+    for (const auto& c : table.columns)
+      sql += std::string("typeof(\"") + c.name + "\") || ':' || quote(\"" + c.name + "\") AS \"" + c.name + "\", ";
+    sql.resize(sql.size() - 2);
+    sql += " FROM '" + table.name + "' ORDER BY " + orderBy + ";";
+    std::vector<SqlRow> rows;
+    EXPECT_TRUE(store.Select(sql, rows));
+    return rows;
+  };
+  const TableDef& accounts = paperTable(PaperTable::TradingAccount);
+  const auto accountRows = stored(numbers, accounts, "AccountID");
+  ASSERT_EQ(accountRows.size(), std::size(doubles));
+  EXPECT_EQ(accountRows, stored(texts, accounts, "AccountID"));
+  EXPECT_EQ(accountRows[2].at("Balance"), "real:3400.0");
+  EXPECT_EQ(accountRows[3].at("SettlementID"), "integer:" + std::to_string(INT32_MAX));
+  const TableDef& orders = paperTable(PaperTable::Order);
+  EXPECT_EQ(stored(numbers, orders, "OrderRef"), stored(texts, orders, "OrderRef"));
+}
+
 // A stored double reads as printf's "%f" gives it, digit for digit: halfway cases rounded to even,
 // the largest double (CTP's "no price") in full, signed zeros, tiny and negative values, and the
 // texts of infinities and NaNs.
 TEST(PaperStoredDouble, TextIsTheFixedSixDecimalsOfPrintf) {
   const double cases[] = {0.0, -0.0, 0.0078125, 0.0234375, -0.0078125, 2.5e-7, 4.9999995e-7, 1e-7, 0.1, 1.0 / 3,
                           3499.9999995, 3500.0000005, 12345678.123456789, -98765.4321, 1e15 + 0.3, 9007199254740993.0,
-                          DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, HUGE_VAL, -HUGE_VAL, NAN, -NAN};
+                          DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, HUGE_VAL, -HUGE_VAL, NAN, -NAN,
+                          1.0, 3400.0, -3400.0, 9007199254740991.0, -9007199254740991.0, 9007199254740992.0,
+                          -9007199254740992.0, 4503599627370497.0};
   for (const double v : cases) {
     char expected[400];
     std::snprintf(expected, sizeof expected, "%f", v);
@@ -196,6 +255,13 @@ TEST(PaperStoredDouble, TextIsTheFixedSixDecimalsOfPrintf) {
     char expected[400];
     std::snprintf(expected, sizeof expected, "%f", v);
     ASSERT_EQ(formatStoredDouble(v), expected) << expected;
+  }
+  for (int i = 0; i < 5000; ++i) {  // whole numbers of every size up to 2^53 and a little past it
+    const double v = std::ldexp(static_cast<double>(static_cast<int64_t>(random() >> 10) - (1LL << 53)), -(i % 54));
+    const double whole = std::trunc(v) * (i % 3 == 0 ? 4 : 1);
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%f", whole);
+    ASSERT_EQ(formatStoredDouble(whole), expected) << expected;
   }
 }
 
