@@ -4,8 +4,6 @@
 #include <exception>
 #include <iostream>
 
-#include "platform/os/thread.h"
-
 namespace paperCTP {
 
 namespace {
@@ -83,10 +81,6 @@ void LocalCallbackQueue::run() {
       hasWork_.store(false);
     }
     room_.notify_all();
-    // Woken by a step's end while the thread that made it still carries its answer back (to a
-    // command's caller, through threads that wait for a processor of their own): those threads run
-    // first, then the reports, in their order.
-    platform::os::yieldThread();
     for (auto& m : batch) dispatch(m);
     batch.clear();
   }
