@@ -138,6 +138,10 @@ private:
 // the window slides. The values are taken from the anchor's last value, so that prices far from zero
 // moving in small steps keep their precision; a window whose values are all equal deviates by 0, and
 // one that holds a value that is not finite is computed afresh (NaN, as the rescan gives).
+// What the chain emits for a window is its population variance: the caller takes the square roots
+// of a run's variances together, four at a time with the kernels, where one at a time they would
+// cost more than the slide itself (sqrt of the variance is the deviation's own expression, so the
+// bits are the same).
 class SlidingDeviation {
 public:
     // The moments are taken afresh every window length: a window of a few nearly equal values
@@ -182,7 +186,7 @@ public:
         squares_ = std::max(0.0, squares_ + (come - gone) * (come - mean + gone - mean_));
         mean_ = mean;
     }
-    // Slides on over the windows of length w of bars from .. stop-1: emit(i, deviation) for each.
+    // Slides on over the windows of length w of bars from .. stop-1: emit(i, variance) for each.
     // Where the window holds no value that is not finite, stretches of at most w bars run without a
     // check a bar: each bar's update alone, and the stretch is checked once at its end (a value that
     // is not finite coming or going leaves the running mean not finite for good) and its windows of
@@ -195,16 +199,60 @@ public:
             if (bad_ > 0 || !runFinite(from, end, w, emit)) {
                 for (int32_t i = from; i < end; ++i) {
                     slide(i - w + 1, i);
-                    emit(i, populationDeviation());
+                    emit(i, variance());
                 }
             }
             from = end;
         }
     }
-    double populationDeviation() const {
-        return lastChange_ <= lo_ && bad_ == 0 ? 0.0 : std::sqrt(squares_ * inverse_);
+    // From the anchor bar i of a window of length w (the state standing on bar i - 1 with that
+    // length), whole spans of `span` bars, each anchored afresh at its first bar as reanchor does and
+    // slid over the rest, in one loop: emit(bar, variance) for each bar of the spans that end by
+    // `stop`. The windows of one value are found by the bar of their last change, bar by bar beside
+    // the slide. Stops at the first span that meets a value that is not finite (checked once a span:
+    // such a value leaves the mean not finite for good), with the state as it stood before that
+    // span. Returns the bar after the last span run (i when none ran); the state stands on the bar
+    // before it. The same arithmetic as reanchor and run, so the same bits.
+    template <class Emit>
+    int32_t runSpans(int32_t i, int32_t stop, int32_t w, int32_t span, Emit& emit) {
+        if (bad_ > 0) return i;
+        const double* x = x_;
+        const double inverse = 1.0 / w;
+        int32_t lastChange = lastChange_;
+        int32_t at = i;
+        for (; int64_t{at} + span <= stop; at += span) {
+            const Moments m = momentsOf(at - w + 1, at);
+            const double origin = m.origin;
+            double mean = m.mean, squares = m.squares;
+            int32_t change = x[at] != x[at - 1] ? at : lastChange;
+            emit(at, change <= at - w + 1 ? 0.0 : squares * inverse);
+            const int32_t end = at + span;
+            for (int32_t k = at + 1; k < end; ++k) {
+                const double gone = x[k - w] - origin, come = x[k] - origin;
+                const double next = mean + (come - gone) * inverse;
+                squares = std::max(0.0, squares + (come - gone) * (come - next + gone - mean));
+                mean = next;
+                change = x[k] != x[k - 1] ? k : change;
+                emit(k, change <= k - w + 1 ? 0.0 : squares * inverse);
+            }
+            if (!std::isfinite(mean)) break;
+            lastChange = change;
+            origin_ = origin;
+            mean_ = mean;
+            squares_ = squares;
+        }
+        if (at > i) {
+            inverse_ = inverse;
+            lo_ = at - w;
+            lastChange_ = lastChange;
+            aheadLo_ = 0;
+            aheadHi_ = -1;
+        }
+        return at;
     }
-    double value() const { return populationDeviation(); }
+    double variance() const { return lastChange_ <= lo_ && bad_ == 0 ? 0.0 : squares_ * inverse_; }
+    double populationDeviation() const { return std::sqrt(variance()); }
+    double value() const { return variance(); }
     // Goes on over `x` from a state kept from an earlier run over the same values up to its bar:
     // the moments ahead, which may have read later bars, are taken again.
     void resume(const double* x) {
@@ -235,7 +283,7 @@ private:
             const double next = mean + (come - gone) * inverse;
             squares = std::max(0.0, squares + (come - gone) * (come - next + gone - mean));
             mean = next;
-            emit(i, std::sqrt(squares * inverse));
+            emit(i, squares * inverse);
         }
         if (!std::isfinite(mean)) return false;
         mean_ = mean;
@@ -377,6 +425,18 @@ public:
             if (!resumes || keep != kept->bar) kept->bar = -2;
         }
         for (int32_t i = from; i < n;) {
+            if constexpr (requires { state_.runSpans(i, n, w, w, emit); }) {
+                // Whole spans in one loop, up to the span that holds the bar kept for the next run.
+                if (w == w_ && bar_ == i - 1 && i == nextAnchor_) {
+                    const int32_t end = state_.runSpans(i, keep >= i ? keep : n, w, anchorSpan(w), emit);
+                    if (end > i) {
+                        i = end;
+                        bar_ = end - 1;
+                        nextAnchor_ = end;
+                        continue;
+                    }
+                }
+            }
             if (w == w_ && bar_ == i - 1 && i == nextAnchor_) {
                 // The common case, taken here so that the anchor's sums join the slide's loop.
                 state_.reanchor(i - w + 1, i);
