@@ -304,16 +304,28 @@ private:
         double mean = 0.0;
         double squares = 0.0;
     };
-    // The mean and sum of squared deviations of x[lo .. hi] in two passes, from its last value.
+    // The mean and sum of squared deviations of x[lo .. hi] in two passes, from its last value. Each
+    // pass adds the even and the odd bars in sums of their own, two chains of additions instead of
+    // one: an anchor waits on these passes.
     Moments momentsOf(int32_t lo, int32_t hi) const {
         const int32_t length = hi - lo + 1;
-        const double origin = x_[hi];
-        double sum = 0.0;
-        for (int32_t k = lo; k <= hi; ++k) sum += x_[k] - origin;
-        const double mean = sum / length;
-        double squares = 0.0;
-        for (int32_t k = lo; k <= hi; ++k) squares += (x_[k] - origin - mean) * (x_[k] - origin - mean);
-        return {origin, mean, squares};
+        const double* x = x_;
+        const double origin = x[hi];
+        double even = 0.0, odd = 0.0;
+        int32_t k = lo;
+        for (; k < hi; k += 2) {
+            even += x[k] - origin;
+            odd += x[k + 1] - origin;
+        }
+        if (k == hi) even += x[k] - origin;
+        const double mean = (even + odd) / length;
+        even = odd = 0.0;
+        for (k = lo; k < hi; k += 2) {
+            even += (x[k] - origin - mean) * (x[k] - origin - mean);
+            odd += (x[k + 1] - origin - mean) * (x[k + 1] - origin - mean);
+        }
+        if (k == hi) even += (x[k] - origin - mean) * (x[k] - origin - mean);
+        return {origin, mean, even + odd};
     }
     void moments(int32_t lo, int32_t hi) {
         const Moments m = lo == aheadLo_ && hi == aheadHi_ ? ahead_ : momentsOf(lo, hi);
