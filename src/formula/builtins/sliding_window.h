@@ -76,6 +76,9 @@ public:
         if (bad_ == 0) {
             const double* x = x_;
             double sum = sum_;
+            // A copy of its own, whose captures the stores of the loop cannot reach: they stay in
+            // registers instead of being read again every bar.
+            Emit put = emit;
             // The prepared window's values, as many as the run has bars, then the rest.
             const double* next = x + aheadLo_;
             const int32_t count = aheadTaken_ ? 0 : aheadHi_ - aheadLo_ + 1;
@@ -85,11 +88,11 @@ public:
             for (int32_t k = 0; k < beside; ++i, ++k) {
                 sum += x[i] - x[i - w];
                 ahead += next[k];
-                emit(i, sum);
+                put(i, sum);
             }
             for (; i < stop; ++i) {
                 sum += x[i] - x[i - w];
-                emit(i, sum);
+                put(i, sum);
             }
             for (int32_t k = beside; k < count; ++k) ahead += next[k];
             if (std::isfinite(sum)) {
