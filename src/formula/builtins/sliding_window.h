@@ -6,7 +6,7 @@
 // value that is not finite (whose result the rescan defines) and lengths that change from bar to bar.
 //
 // The running sums are recomputed from the window itself once every `length` bars (for the sums, in
-// whole lengths of at least 32 bars), so the rounding of the additions and removals never builds up
+// whole lengths of at least 512 bars), so the rounding of the additions and removals never builds up
 // over a long series (at most one extra addition a bar), at bars fixed by the data alone, so that a
 // run continued from the last bar gives a full run's bits.
 
@@ -30,10 +30,11 @@ bool constantLength(const tillerbay::ZRXYDataSeries& len, int32_t from, int32_t 
 // is not finite is summed afresh, so its sum is the rescan's (NaN, or an infinity).
 class SlidingSum {
 public:
-    // A sum is taken afresh once in whole window lengths of at least 32 bars: its additions and
-    // removals round by a few units of the sum's last place in that time, and a run after a new bar
-    // slides at most that far from the last anchor.
-    static constexpr int32_t kShortestSpan = 32;
+    // A sum is taken afresh once in whole window lengths of at least 512 bars: its additions and
+    // removals round by some tens of units of the sum's last place in that time (1e-13 of it at
+    // most), and the loop that slides it stops for the anchor seldom enough not to cost a bar
+    // anything (a stop every 32 bars costs MA half again its loop).
+    static constexpr int32_t kShortestSpan = 512;
 
     explicit SlidingSum(const double* x) : x_(x) {}
 
