@@ -310,7 +310,7 @@ private:
     };
     // The mean and sum of squared deviations of x[lo .. hi] in two passes, from its last value. Each
     // pass adds the even and the odd bars in sums of their own, two chains of additions instead of
-    // one: an anchor waits on these passes.
+    // one, and the mean is the sum times one over the length: an anchor waits on these passes.
     Moments momentsOf(int32_t lo, int32_t hi) const {
         const int32_t length = hi - lo + 1;
         const double* x = x_;
@@ -322,7 +322,7 @@ private:
             odd += x[k + 1] - origin;
         }
         if (k == hi) even += x[k] - origin;
-        const double mean = (even + odd) / length;
+        const double mean = (even + odd) * (1.0 / length);
         even = odd = 0.0;
         for (k = lo; k < hi; k += 2) {
             even += (x[k] - origin - mean) * (x[k] - origin - mean);
