@@ -513,17 +513,22 @@ private:
 // The bars of a window that may yet be its highest (or lowest) value, earliest first: each is above
 // (below) every later one, and on a tie the earlier bar stays, so the front is the window's first
 // extreme bar. NaN is never a candidate. Held in a ring of at least `capacity` bars (the window's
-// length plus one), a power of two, so that a position in it is a mask and not a division.
+// length plus one), a power of two, so that a position in it is a mask and not a division; each
+// candidate's value is kept beside its bar, so that a comparison reads the ring alone and not the
+// series through it.
 template <bool Highest>
 class ExtremeWindow {
 public:
-    explicit ExtremeWindow(const double* x, int32_t capacity) : x_(x), ring_(ringSize(capacity)), mask_(ring_.size() - 1) {}
+    explicit ExtremeWindow(const double* x, int32_t capacity)
+        : x_(x), ring_(ringSize(capacity)), values_(ring_.size()), mask_(ring_.size() - 1) {}
 
     void push(int32_t k) {
         const double v = x_[k];
         if (std::isnan(v)) return;
-        while (size_ > 0 && beats(v, x_[ring_[(head_ + size_ - 1) & mask_]])) --size_;
-        ring_[(head_ + size_) & mask_] = k;
+        while (size_ > 0 && beats(v, values_[(head_ + size_ - 1) & mask_])) --size_;
+        const std::size_t at = (head_ + size_) & mask_;
+        ring_[at] = k;
+        values_[at] = v;
         ++size_;
     }
     // Drops the candidates before bar lo.
@@ -535,6 +540,8 @@ public:
     }
     bool empty() const { return size_ == 0; }
     int32_t front() const { return ring_[head_]; }
+    // The front's value (that of a candidate of the last window pushed when the window is empty).
+    double frontValue() const { return values_[head_]; }
 
 private:
     static bool beats(double v, double w) { return Highest ? v > w : v < w; }
@@ -546,6 +553,7 @@ private:
 
     const double* x_;
     std::vector<int32_t> ring_;
+    std::vector<double> values_;
     std::size_t mask_;
     std::size_t head_ = 0;
     std::size_t size_ = 0;
