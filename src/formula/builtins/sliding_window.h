@@ -210,37 +210,39 @@ public:
         }
     }
     // From the anchor bar i of a window of length w (the state standing on bar i - 1 with that
-    // length), whole spans of `span` bars, each anchored afresh at its first bar as reanchor does and
-    // slid over the rest, in one loop: emit(bar, variance) for each bar of the spans that end by
-    // `stop`. The windows of one value are found by the bar of their last change, bar by bar beside
-    // the slide. Stops at the first span that meets a value that is not finite (checked once a span:
-    // such a value leaves the mean not finite for good), with the state as it stood before that
-    // span. Returns the bar after the last span run (i when none ran); the state stands on the bar
-    // before it. The same arithmetic as reanchor and run, so the same bits.
+    // length), whole spans of w bars, each anchored afresh at its first bar as reanchor does and slid
+    // over the rest, in one loop: emit(bar, variance) for each bar of the spans that end by `stop`.
+    // Every window of a span holds its first bar, so a window of one value holds only that bar's
+    // value: the bars of the run of that value around it whose window lies inside the run get 0
+    // after the span. Stops at the first span that meets a value that is not finite (checked once a
+    // span: such a value leaves the mean not finite for good), with the state as it stood before
+    // that span. Returns the bar after the last span run (i when none ran); the state stands on the
+    // bar before it. The same arithmetic as reanchor and run, so the same bits.
     template <class Emit>
     int32_t runSpans(int32_t i, int32_t stop, int32_t w, int32_t span, Emit& emit) {
-        if (bad_ > 0) return i;
+        if (bad_ > 0 || span != w) return i;
         const double* x = x_;
         const double inverse = 1.0 / w;
-        int32_t lastChange = lastChange_;
         int32_t at = i;
-        for (; int64_t{at} + span <= stop; at += span) {
+        for (; int64_t{at} + w <= stop; at += w) {
             const Moments m = momentsOf(at - w + 1, at);
             const double origin = m.origin;
             double mean = m.mean, squares = m.squares;
-            int32_t change = x[at] != x[at - 1] ? at : lastChange;
-            emit(at, change <= at - w + 1 ? 0.0 : squares * inverse);
-            const int32_t end = at + span;
+            emit(at, squares * inverse);
+            const int32_t end = at + w;
             for (int32_t k = at + 1; k < end; ++k) {
                 const double gone = x[k - w] - origin, come = x[k] - origin;
                 const double next = mean + (come - gone) * inverse;
                 squares = std::max(0.0, squares + (come - gone) * (come - next + gone - mean));
                 mean = next;
-                change = x[k] != x[k - 1] ? k : change;
-                emit(k, change <= k - w + 1 ? 0.0 : squares * inverse);
+                emit(k, squares * inverse);
             }
             if (!std::isfinite(mean)) break;
-            lastChange = change;
+            const double v = x[at];
+            int32_t runLo = at, runHi = at;
+            while (runLo > at - w + 1 && x[runLo - 1] == v) --runLo;
+            while (runHi + 1 < end && x[runHi + 1] == v) ++runHi;
+            for (int32_t k = std::max(at, runLo + w - 1); k <= runHi; ++k) emit(k, 0.0);
             origin_ = origin;
             mean_ = mean;
             squares_ = squares;
@@ -248,7 +250,7 @@ public:
         if (at > i) {
             inverse_ = inverse;
             lo_ = at - w;
-            lastChange_ = lastChange;
+            lastChange_ = lastChangeIn(at - w, at - 1);
             aheadLo_ = 0;
             aheadHi_ = -1;
         }
