@@ -130,9 +130,8 @@ using kernels::BinaryOp;
 
 // The slots of the blocked run: a ring of 64 elements each, four blocks of 16, of which three are
 // in use at a time (the block whose passes run ahead of the recursions, the recursions' block and
-// the one behind). A step is chosen once a block and runs over its 16 elements four at a time: the
-// choice costs about what the arithmetic of four elements does, so a block of four paid it at
-// every vector.
+// the one behind). A step is chosen once a block and runs over its 16 elements four at a time:
+// choosing it costs about what the arithmetic of four elements does.
 constexpr int kRingSlots = 16;
 constexpr std::int64_t kBlock = 16;
 constexpr std::int64_t kRing = 64;

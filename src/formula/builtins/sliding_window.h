@@ -542,7 +542,7 @@ public:
     }
     bool empty() const { return size_ == 0; }
     int32_t front() const { return ring_[head_]; }
-    // The front's value (that of a candidate of the last window pushed when the window is empty).
+    // The front's value; read only when the window is not empty (else it is a stale slot's).
     double frontValue() const { return values_[head_]; }
 
 private:
