@@ -290,7 +290,7 @@ TEST(FormulaKernelsRecursions, PassesBesideTheRecursionsEqualThemOneAfterAnother
         {"the first valid bar past the start", 400, 0, 9, 10},
         {"too few bars for a block", 30, 0, 1, 2},
         {"bars past the last block", 257, 0, 1, 3},
-        {"a block and a bar", 35, 1, 1, 2},
+        {"the fewest bars for blocks and one more", 131, 1, 1, 2},
     };
     for (const Case& c : cases) {
         for (const bool reordered : {false, true}) {

@@ -55,6 +55,7 @@ struct Indicator {
 const Indicator kIndicators[] = {
     {"MA", {"A"}, [](const std::string& n, const std::string&) { return "A:MA(C," + n + ");"; }},
     {"SUM", {"A"}, [](const std::string& n, const std::string&) { return "A:SUM(C," + n + ");"; }},
+    {"AVG", {"A"}, [](const std::string& n, const std::string&) { return "A:AVG(C," + n + ");"; }},
     {"EMA", {"A"}, [](const std::string& n, const std::string&) { return "A:EMA(C," + n + ");"; }},
     {"SMA", {"A"}, [](const std::string& n, const std::string&) { return "A:SMA(C," + n + ",1);"; }},
     {"STD", {"A"}, [](const std::string& n, const std::string&) { return "A:STD(C," + n + ");"; }},

@@ -128,16 +128,17 @@ void runByStretch(const RecursionPass* recursions, std::size_t recursionCount, c
 
 using kernels::BinaryOp;
 
-// The slots of the blocked run: a ring of 16 elements each, four blocks of four, of which three
-// are in use at a time (the block whose passes run ahead of the recursions, the recursions' block
-// and the one behind).
+// The slots of the blocked run: a ring of 64 elements each, four blocks of 16, of which three are
+// in use at a time (the block whose passes run ahead of the recursions, the recursions' block and
+// the one behind). A step is chosen once a block and runs over its 16 elements four at a time:
+// choosing it costs about what the arithmetic of four elements does.
 constexpr int kRingSlots = 16;
-constexpr std::int64_t kBlock = 4;
-constexpr std::int64_t kRing = 16;
+constexpr std::int64_t kBlock = 16;
+constexpr std::int64_t kRing = 64;
 constexpr std::size_t kMaxSteps = 24;
 
 // Where an operand or a result of a step lies: a series (read at the element), a ring (at the
-// element's place in it) or a literal (the same four values at every block).
+// element's place in it) or a literal (the same values at every block).
 enum Place : std::int32_t { InSeries = 0, InRing = 1, Literal = 2 };
 
 // A pass as the blocked loop runs it: an operand's four elements are at its pointer plus the
@@ -155,7 +156,7 @@ struct Step {
 struct Blocks {
     // The tree's slots, then one for each recursion's input.
     alignas(32) double rings[kRingSlots + 2][kRing];
-    alignas(32) double literals[kMaxSteps][2][4];
+    alignas(32) double literals[kMaxSteps][2][kBlock];
     Step steps[kMaxSteps];
 };
 
@@ -173,7 +174,7 @@ void makeStep(const kernels::KernelPass& p, std::size_t k, Blocks& blocks) {
             at = o.values;
         } else {
             place = Literal;
-            std::fill(blocks.literals[k][side], blocks.literals[k][side] + 4, o.value);
+            std::fill(blocks.literals[k][side], blocks.literals[k][side] + kBlock, o.value);
             at = blocks.literals[k][side];
         }
     };
@@ -190,35 +191,45 @@ void makeStep(const kernels::KernelPass& p, std::size_t k, Blocks& blocks) {
     step.out = p.outSlot >= 0 ? blocks.rings[p.outSlot] : p.out;
 }
 
-// The steps over the block of four elements from `i`, at `position` in the rings. Inside the
+// One step over the block of kBlock elements from `i`, four at a time.
+template <BinaryOp Op>
+KS_AVX [[gnu::always_inline]] inline void runStep(const double* a, const double* b, double* out) {
+    for (std::int64_t j = 0; j < kBlock; j += 4) {
+        const __m256d x = _mm256_loadu_pd(a + j);
+        const __m256d y = _mm256_loadu_pd(b + j);
+        if constexpr (Op == BinaryOp::Copy) _mm256_storeu_pd(out + j, x);
+        else _mm256_storeu_pd(out + j, kernels::ops::avxOp<Op>(x, y));
+    }
+}
+
+// The steps over the block of kBlock elements from `i`, at `position` in the rings. Inside the
 // blocked loop, so that the recursions' values stay in their registers across it.
 KS_AVX [[gnu::always_inline]] inline void runSteps(const Step* steps, std::size_t count, std::int64_t i,
                                                    std::int64_t position) {
     const std::int64_t offsets[3] = {i, position, 0};
     for (std::size_t k = 0; k < count; ++k) {
         const Step& p = steps[k];
-        const __m256d a = _mm256_loadu_pd(p.a + (offsets[p.aPlace] - p.aShift));
-        const __m256d b = _mm256_loadu_pd(p.b + (offsets[p.bPlace] - p.bShift));
-        __m256d r;
+        const double* a = p.a + (offsets[p.aPlace] - p.aShift);
+        const double* b = p.b + (offsets[p.bPlace] - p.bShift);
+        double* out = p.out + offsets[p.outPlace];
         switch (p.op) {
-        case BinaryOp::Add: r = kernels::ops::avxOp<BinaryOp::Add>(a, b); break;
-        case BinaryOp::Subtract: r = kernels::ops::avxOp<BinaryOp::Subtract>(a, b); break;
-        case BinaryOp::Multiply: r = kernels::ops::avxOp<BinaryOp::Multiply>(a, b); break;
-        case BinaryOp::Divide: r = kernels::ops::avxOp<BinaryOp::Divide>(a, b); break;
-        case BinaryOp::And: r = kernels::ops::avxOp<BinaryOp::And>(a, b); break;
-        case BinaryOp::Or: r = kernels::ops::avxOp<BinaryOp::Or>(a, b); break;
-        case BinaryOp::Equal: r = kernels::ops::avxOp<BinaryOp::Equal>(a, b); break;
-        case BinaryOp::NotEqual: r = kernels::ops::avxOp<BinaryOp::NotEqual>(a, b); break;
-        case BinaryOp::GreaterEqual: r = kernels::ops::avxOp<BinaryOp::GreaterEqual>(a, b); break;
-        case BinaryOp::LessEqual: r = kernels::ops::avxOp<BinaryOp::LessEqual>(a, b); break;
-        case BinaryOp::Less: r = kernels::ops::avxOp<BinaryOp::Less>(a, b); break;
-        case BinaryOp::Greater: r = kernels::ops::avxOp<BinaryOp::Greater>(a, b); break;
-        case BinaryOp::Maximum: r = kernels::ops::avxOp<BinaryOp::Maximum>(a, b); break;
-        case BinaryOp::Minimum: r = kernels::ops::avxOp<BinaryOp::Minimum>(a, b); break;
-        case BinaryOp::Absolute: r = kernels::ops::avxOp<BinaryOp::Absolute>(a, b); break;
-        default: r = a; break;  // the copy; no remainder comes here
+        case BinaryOp::Add: runStep<BinaryOp::Add>(a, b, out); break;
+        case BinaryOp::Subtract: runStep<BinaryOp::Subtract>(a, b, out); break;
+        case BinaryOp::Multiply: runStep<BinaryOp::Multiply>(a, b, out); break;
+        case BinaryOp::Divide: runStep<BinaryOp::Divide>(a, b, out); break;
+        case BinaryOp::And: runStep<BinaryOp::And>(a, b, out); break;
+        case BinaryOp::Or: runStep<BinaryOp::Or>(a, b, out); break;
+        case BinaryOp::Equal: runStep<BinaryOp::Equal>(a, b, out); break;
+        case BinaryOp::NotEqual: runStep<BinaryOp::NotEqual>(a, b, out); break;
+        case BinaryOp::GreaterEqual: runStep<BinaryOp::GreaterEqual>(a, b, out); break;
+        case BinaryOp::LessEqual: runStep<BinaryOp::LessEqual>(a, b, out); break;
+        case BinaryOp::Less: runStep<BinaryOp::Less>(a, b, out); break;
+        case BinaryOp::Greater: runStep<BinaryOp::Greater>(a, b, out); break;
+        case BinaryOp::Maximum: runStep<BinaryOp::Maximum>(a, b, out); break;
+        case BinaryOp::Minimum: runStep<BinaryOp::Minimum>(a, b, out); break;
+        case BinaryOp::Absolute: runStep<BinaryOp::Absolute>(a, b, out); break;
+        default: runStep<BinaryOp::Copy>(a, b, out); break;  // the copy; no remainder comes here
         }
-        _mm256_storeu_pd(p.out + offsets[p.outPlace], r);
     }
 }
 

@@ -51,7 +51,7 @@ void runRecursions(const RecursionPass* passes, std::size_t count, std::int64_t 
 // values while they are still in the cache: the passes that read no recursion's values (the
 // recursions' inputs among them) before the recursions, the others after them, a stretch of
 // `stretch` elements at a time (see kernels::runPassesByStretch), or, where every recursion and
-// pass computes the same bars, in one loop with one or two recursions, four bars at a time, the
+// pass computes the same bars, in one loop with one or two recursions, sixteen bars at a time, the
 // passes a block ahead and a block behind. Reorders `passes` so (each group keeps its order); a
 // pass whose values a recursion reads writes its series instead of a slot.
 void runTreeByStretch(const RecursionPass* recursions, std::size_t recursionCount, kernels::KernelPass* passes,

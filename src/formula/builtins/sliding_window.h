@@ -6,7 +6,7 @@
 // value that is not finite (whose result the rescan defines) and lengths that change from bar to bar.
 //
 // The running sums are recomputed from the window itself once every `length` bars (for the sums, in
-// whole lengths of at least 32 bars), so the rounding of the additions and removals never builds up
+// whole lengths of at least 512 bars), so the rounding of the additions and removals never builds up
 // over a long series (at most one extra addition a bar), at bars fixed by the data alone, so that a
 // run continued from the last bar gives a full run's bits.
 
@@ -30,10 +30,11 @@ bool constantLength(const tillerbay::ZRXYDataSeries& len, int32_t from, int32_t 
 // is not finite is summed afresh, so its sum is the rescan's (NaN, or an infinity).
 class SlidingSum {
 public:
-    // A sum is taken afresh once in whole window lengths of at least 32 bars: its additions and
-    // removals round by a few units of the sum's last place in that time, and a run after a new bar
-    // slides at most that far from the last anchor.
-    static constexpr int32_t kShortestSpan = 32;
+    // A sum is taken afresh once in whole window lengths of at least 512 bars: its additions and
+    // removals round by some tens of units of the sum's last place in that time (1e-13 of it at
+    // most), and the loop that slides it stops for the anchor seldom enough not to cost a bar
+    // anything (a stop every 32 bars costs MA half again its loop).
+    static constexpr int32_t kShortestSpan = 512;
 
     explicit SlidingSum(const double* x) : x_(x) {}
 
@@ -76,6 +77,9 @@ public:
         if (bad_ == 0) {
             const double* x = x_;
             double sum = sum_;
+            // A copy of its own, whose captures the stores of the loop cannot reach: they stay in
+            // registers instead of being read again every bar.
+            Emit put = emit;
             // The prepared window's values, as many as the run has bars, then the rest.
             const double* next = x + aheadLo_;
             const int32_t count = aheadTaken_ ? 0 : aheadHi_ - aheadLo_ + 1;
@@ -85,11 +89,11 @@ public:
             for (int32_t k = 0; k < beside; ++i, ++k) {
                 sum += x[i] - x[i - w];
                 ahead += next[k];
-                emit(i, sum);
+                put(i, sum);
             }
             for (; i < stop; ++i) {
                 sum += x[i] - x[i - w];
-                emit(i, sum);
+                put(i, sum);
             }
             for (int32_t k = beside; k < count; ++k) ahead += next[k];
             if (std::isfinite(sum)) {
@@ -138,6 +142,10 @@ private:
 // the window slides. The values are taken from the anchor's last value, so that prices far from zero
 // moving in small steps keep their precision; a window whose values are all equal deviates by 0, and
 // one that holds a value that is not finite is computed afresh (NaN, as the rescan gives).
+// What the chain emits for a window is its population variance: the caller takes the square roots
+// of a run's variances together, four at a time with the kernels, where one at a time they would
+// cost more than the slide itself (sqrt of the variance is the deviation's own expression, so the
+// bits are the same).
 class SlidingDeviation {
 public:
     // The moments are taken afresh every window length: a window of a few nearly equal values
@@ -182,7 +190,7 @@ public:
         squares_ = std::max(0.0, squares_ + (come - gone) * (come - mean + gone - mean_));
         mean_ = mean;
     }
-    // Slides on over the windows of length w of bars from .. stop-1: emit(i, deviation) for each.
+    // Slides on over the windows of length w of bars from .. stop-1: emit(i, variance) for each.
     // Where the window holds no value that is not finite, stretches of at most w bars run without a
     // check a bar: each bar's update alone, and the stretch is checked once at its end (a value that
     // is not finite coming or going leaves the running mean not finite for good) and its windows of
@@ -195,16 +203,62 @@ public:
             if (bad_ > 0 || !runFinite(from, end, w, emit)) {
                 for (int32_t i = from; i < end; ++i) {
                     slide(i - w + 1, i);
-                    emit(i, populationDeviation());
+                    emit(i, variance());
                 }
             }
             from = end;
         }
     }
-    double populationDeviation() const {
-        return lastChange_ <= lo_ && bad_ == 0 ? 0.0 : std::sqrt(squares_ * inverse_);
+    // From the anchor bar i of a window of length w (the state standing on bar i - 1 with that
+    // length), whole spans of w bars, each anchored afresh at its first bar as reanchor does and slid
+    // over the rest, in one loop: emit(bar, variance) for each bar of the spans that end by `stop`.
+    // Every window of a span holds its first bar, so a window of one value holds only that bar's
+    // value: the bars of the run of that value around it whose window lies inside the run get 0
+    // after the span. Stops at the first span that meets a value that is not finite (checked once a
+    // span: such a value leaves the mean not finite for good), with the state as it stood before
+    // that span. Returns the bar after the last span run (i when none ran); the state stands on the
+    // bar before it. The same arithmetic as reanchor and run, so the same bits.
+    template <class Emit>
+    int32_t runSpans(int32_t i, int32_t stop, int32_t w, int32_t span, Emit& emit) {
+        if (bad_ > 0 || span != w) return i;
+        const double* x = x_;
+        const double inverse = 1.0 / w;
+        int32_t at = i;
+        for (; int64_t{at} + w <= stop; at += w) {
+            const Moments m = momentsOf(at - w + 1, at);
+            const double origin = m.origin;
+            double mean = m.mean, squares = m.squares;
+            emit(at, squares * inverse);
+            const int32_t end = at + w;
+            for (int32_t k = at + 1; k < end; ++k) {
+                const double gone = x[k - w] - origin, come = x[k] - origin;
+                const double next = mean + (come - gone) * inverse;
+                squares = std::max(0.0, squares + (come - gone) * (come - next + gone - mean));
+                mean = next;
+                emit(k, squares * inverse);
+            }
+            if (!std::isfinite(mean)) break;
+            const double v = x[at];
+            int32_t runLo = at, runHi = at;
+            while (runLo > at - w + 1 && x[runLo - 1] == v) --runLo;
+            while (runHi + 1 < end && x[runHi + 1] == v) ++runHi;
+            for (int32_t k = std::max(at, runLo + w - 1); k <= runHi; ++k) emit(k, 0.0);
+            origin_ = origin;
+            mean_ = mean;
+            squares_ = squares;
+        }
+        if (at > i) {
+            inverse_ = inverse;
+            lo_ = at - w;
+            lastChange_ = lastChangeIn(at - w, at - 1);
+            aheadLo_ = 0;
+            aheadHi_ = -1;
+        }
+        return at;
     }
-    double value() const { return populationDeviation(); }
+    double variance() const { return lastChange_ <= lo_ && bad_ == 0 ? 0.0 : squares_ * inverse_; }
+    double populationDeviation() const { return std::sqrt(variance()); }
+    double value() const { return variance(); }
     // Goes on over `x` from a state kept from an earlier run over the same values up to its bar:
     // the moments ahead, which may have read later bars, are taken again.
     void resume(const double* x) {
@@ -235,7 +289,7 @@ private:
             const double next = mean + (come - gone) * inverse;
             squares = std::max(0.0, squares + (come - gone) * (come - next + gone - mean));
             mean = next;
-            emit(i, std::sqrt(squares * inverse));
+            emit(i, squares * inverse);
         }
         if (!std::isfinite(mean)) return false;
         mean_ = mean;
@@ -256,16 +310,28 @@ private:
         double mean = 0.0;
         double squares = 0.0;
     };
-    // The mean and sum of squared deviations of x[lo .. hi] in two passes, from its last value.
+    // The mean and sum of squared deviations of x[lo .. hi] in two passes, from its last value. Each
+    // pass adds the even and the odd bars in sums of their own, two chains of additions instead of
+    // one, and the mean is the sum times one over the length: an anchor waits on these passes.
     Moments momentsOf(int32_t lo, int32_t hi) const {
         const int32_t length = hi - lo + 1;
-        const double origin = x_[hi];
-        double sum = 0.0;
-        for (int32_t k = lo; k <= hi; ++k) sum += x_[k] - origin;
-        const double mean = sum / length;
-        double squares = 0.0;
-        for (int32_t k = lo; k <= hi; ++k) squares += (x_[k] - origin - mean) * (x_[k] - origin - mean);
-        return {origin, mean, squares};
+        const double* x = x_;
+        const double origin = x[hi];
+        double even = 0.0, odd = 0.0;
+        int32_t k = lo;
+        for (; k < hi; k += 2) {
+            even += x[k] - origin;
+            odd += x[k + 1] - origin;
+        }
+        if (k == hi) even += x[k] - origin;
+        const double mean = (even + odd) * (1.0 / length);
+        even = odd = 0.0;
+        for (k = lo; k < hi; k += 2) {
+            even += (x[k] - origin - mean) * (x[k] - origin - mean);
+            odd += (x[k + 1] - origin - mean) * (x[k + 1] - origin - mean);
+        }
+        if (k == hi) even += (x[k] - origin - mean) * (x[k] - origin - mean);
+        return {origin, mean, even + odd};
     }
     void moments(int32_t lo, int32_t hi) {
         const Moments m = lo == aheadLo_ && hi == aheadHi_ ? ahead_ : momentsOf(lo, hi);
@@ -377,6 +443,18 @@ public:
             if (!resumes || keep != kept->bar) kept->bar = -2;
         }
         for (int32_t i = from; i < n;) {
+            if constexpr (requires { state_.runSpans(i, n, w, w, emit); }) {
+                // Whole spans in one loop, up to the span that holds the bar kept for the next run.
+                if (w == w_ && bar_ == i - 1 && i == nextAnchor_) {
+                    const int32_t end = state_.runSpans(i, keep >= i ? keep : n, w, anchorSpan(w), emit);
+                    if (end > i) {
+                        i = end;
+                        bar_ = end - 1;
+                        nextAnchor_ = end;
+                        continue;
+                    }
+                }
+            }
             if (w == w_ && bar_ == i - 1 && i == nextAnchor_) {
                 // The common case, taken here so that the anchor's sums join the slide's loop.
                 state_.reanchor(i - w + 1, i);
@@ -437,17 +515,22 @@ private:
 // The bars of a window that may yet be its highest (or lowest) value, earliest first: each is above
 // (below) every later one, and on a tie the earlier bar stays, so the front is the window's first
 // extreme bar. NaN is never a candidate. Held in a ring of at least `capacity` bars (the window's
-// length plus one), a power of two, so that a position in it is a mask and not a division.
+// length plus one), a power of two, so that a position in it is a mask and not a division; each
+// candidate's value is kept beside its bar, so that a comparison reads the ring alone and not the
+// series through it.
 template <bool Highest>
 class ExtremeWindow {
 public:
-    explicit ExtremeWindow(const double* x, int32_t capacity) : x_(x), ring_(ringSize(capacity)), mask_(ring_.size() - 1) {}
+    explicit ExtremeWindow(const double* x, int32_t capacity)
+        : x_(x), ring_(ringSize(capacity)), values_(ring_.size()), mask_(ring_.size() - 1) {}
 
     void push(int32_t k) {
         const double v = x_[k];
         if (std::isnan(v)) return;
-        while (size_ > 0 && beats(v, x_[ring_[(head_ + size_ - 1) & mask_]])) --size_;
-        ring_[(head_ + size_) & mask_] = k;
+        while (size_ > 0 && beats(v, values_[(head_ + size_ - 1) & mask_])) --size_;
+        const std::size_t at = (head_ + size_) & mask_;
+        ring_[at] = k;
+        values_[at] = v;
         ++size_;
     }
     // Drops the candidates before bar lo.
@@ -459,6 +542,8 @@ public:
     }
     bool empty() const { return size_ == 0; }
     int32_t front() const { return ring_[head_]; }
+    // The front's value; read only when the window is not empty (else it is a stale slot's).
+    double frontValue() const { return values_[head_]; }
 
 private:
     static bool beats(double v, double w) { return Highest ? v > w : v < w; }
@@ -470,6 +555,7 @@ private:
 
     const double* x_;
     std::vector<int32_t> ring_;
+    std::vector<double> values_;
     std::size_t mask_;
     std::size_t head_ = 0;
     std::size_t size_ = 0;

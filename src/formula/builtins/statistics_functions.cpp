@@ -2,6 +2,7 @@
 // returns and Wilder's average true range of the bound bars.
 
 #include "formula/builtins/family_handlers.h"
+#include "formula/builtins/series_kernels.h"
 #include "formula/builtins/sliding_window.h"
 
 #include <algorithm>
@@ -16,16 +17,18 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kAnnualFactor = 245.92681838303037;  // sqrt(252 days x 240 one-minute bars)
 constexpr int32_t kBarsPerDay = 240;
 
-// The population deviation of x[lo .. hi] in two passes.
-double windowDeviation(const double* x, int32_t lo, int32_t hi) {
+// The population variance of x[lo .. hi] in two passes.
+double windowVariance(const double* x, int32_t lo, int32_t hi) {
     const int32_t w = hi - lo + 1;
     double sum = 0.0;
     for (int32_t k = lo; k <= hi; ++k) sum += x[k];
     const double mean = sum / w;
     double squares = 0.0;
     for (int32_t k = lo; k <= hi; ++k) squares += (x[k] - mean) * (x[k] - mean);
-    return std::sqrt(squares / w);
+    return squares / w;
 }
+
+double windowDeviation(const double* x, int32_t lo, int32_t hi) { return std::sqrt(windowVariance(x, lo, hi)); }
 
 }  // namespace
 
@@ -45,11 +48,13 @@ SeriesPtr standardDeviation(const FormulaRunContext& context, ZRFormulaNode& nod
         // The first bar with a value is the window's length, whatever the first valid bar.
         const int32_t base = std::min(n, length);
         for (int32_t i = from; i < base; ++i) out[i] = kNaN;
+        // The windows' variances, then their square roots in one pass.
+        const int32_t first = std::max(from, base);
         windows.each(
-            std::max(from, base), n, length, length,
-            [out](int32_t i, double deviation) { out[i] = deviation; },
-            [&](int32_t i) { out[i] = windowDeviation(xv, i - length + 1, i); },
+            first, n, length, length, [out](int32_t i, double variance) { out[i] = variance; },
+            [&](int32_t i) { out[i] = windowVariance(xv, i - length + 1, i); },
             &keptWindow<SlidingDeviation>(node, xv, run.incremental));
+        if (n > first) kernels::unaryKernel(kernels::UnaryOp::SquareRoot, out + first, out + first, n - first);
         finishRun(node, n, f, bars->times);
         return node.result;
     }

@@ -44,7 +44,7 @@ void slidingExtreme(const double* in, double* out, int32_t f, int32_t from, int3
     for (int32_t i = from; i < n; ++i) {
         window.push(i);
         window.dropBefore(static_cast<int32_t>(std::max<int64_t>(f, int64_t{i} - w + 1)));
-        out[i] = window.empty() ? kNaN : in[window.front()];
+        out[i] = window.empty() ? kNaN : window.frontValue();
     }
 }
 
