@@ -26,6 +26,8 @@
 #include "panes/trading/strategies/strategy_cells.h"
 #include "panes/trading/strategies/strategy_list_pane.h"
 #include "paper_replay_rows.h"
+#include "platform/ui/input.h"
+#include "platform/ui/window.h"
 #include "program_fixture.h"
 #include "proxy_answers.h"
 #include "shared/strategy_model/future_strategy.h"
@@ -34,8 +36,6 @@
 #include "transport/proxy/autotrade_payloads.h"
 #include "transport/proxy/client_proxy.h"
 #include "transport/proxy/strategy_command_record.h"
-#include "platform/ui/input.h"
-#include "platform/ui/window.h"
 #include "ui/controls/popups/confirm_wnd.h"
 
 namespace program_wiring_test {
