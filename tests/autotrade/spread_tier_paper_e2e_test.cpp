@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "auto_trade_paper_session.h"
@@ -273,6 +274,42 @@ TEST_F(SpreadTierPaper, TraderRoomsAnOpenRoundFollowsTheMarketBetweenItsTrades) 
     EXPECT_TRUE(followed(3560, 3205)) << "a switched-off maker's round is still valued";
 }
 
+
+// A stopped maker trades no more, but its card's 盈亏 (the detail it pushes) holds its open round at
+// the market as the market moves.
+TEST_F(SpreadTierPaper, TraderRoomsAStoppedMakersCardFollowsItsOpenRound) {
+    ASSERT_NO_FATAL_FAILURE(startMaker());
+    CTPAccountWorker& worker = *session.worker;
+    ASSERT_TRUE(playStepping(3600, -2, 3200, 3)) << "the round is opened";
+    ASSERT_TRUE(onWorkerThread(worker, [&] {
+        std::string error;
+        return worker.autoTrades().manager().switchAutotradeStatus("rb2410", "", "", kId, 0, error) == 0;
+    }));
+    const auto live = [&] {
+        return onWorkerThread(worker, [&] {
+            tillerbay::ZRAutoTradeData d{};
+            tillerbay::fillAutoTradeDetail(*worker.autoTrades().find(kId), d);
+            return d.totalFinalGainLoss;
+        });
+    };
+    const auto pushed = [&] {
+        const std::optional<std::vector<unsigned char>> bytes = drain->autoTradeAnswer(kId);
+        if (!bytes || bytes->size() < sizeof(tillerbay::ZRAutoTradeData)) return std::nan("");
+        auto d = std::make_unique<tillerbay::ZRAutoTradeData>();
+        std::memcpy(static_cast<void*>(d.get()), bytes->data(), sizeof *d);
+        return d->totalFinalGainLoss;
+    };
+    ASSERT_TRUE(pollFor([&] { return std::abs(pushed() - live()) < 0.005; })) << "the stop's own detail";
+    const double atTheStop = pushed();
+    for (const auto& [legA, legB] : {std::pair{3570.0, 3210.0}, std::pair{3620.0, 3190.0}}) {
+        play(legA, legB, 2);
+        double card = std::nan("");
+        EXPECT_TRUE(pollFor([&] { return std::abs((card = pushed()) - live()) < 0.005; }))
+            << "at " << legA << "/" << legB << " the card shows " << card << ", the round makes " << live();
+    }
+    EXPECT_GT(std::abs(pushed() - atTheStop), 1) << "the market moved the card's 盈亏";
+    EXPECT_EQ(round().position, 3) << "nothing traded";
+}
 
 // 算法交易's list takes its auto-trades from the store: the maker's 盈亏 there is the one its card
 // shows, its realised total with the open round at the market, however the market moved.
