@@ -152,6 +152,22 @@ struct SpreadTierPaper : ::testing::Test {
         ASSERT_EQ(answer.result, 0) << answer.message;
         ASSERT_EQ(switchOnAutoTrade(worker, kId), "");
     }
+    // The maker's 盈亏 as its object holds it now, and as the detail it pushed last shows it on its
+    // card (NaN before one was pushed).
+    double liveProfit() {
+        return onWorkerThread(*session.worker, [&] {
+            tillerbay::ZRAutoTradeData d{};
+            tillerbay::fillAutoTradeDetail(*session.worker->autoTrades().find(kId), d);
+            return d.totalFinalGainLoss;
+        });
+    }
+    double cardProfit() {
+        const std::optional<std::vector<unsigned char>> bytes = drain->autoTradeAnswer(kId);
+        if (!bytes || bytes->size() < sizeof(tillerbay::ZRAutoTradeData)) return std::nan("");
+        auto d = std::make_unique<tillerbay::ZRAutoTradeData>();
+        std::memcpy(static_cast<void*>(d.get()), bytes->data(), sizeof *d);
+        return d->totalFinalGainLoss;
+    }
     // The summed traded volume of a contract in one direction (0 buy, 1 sell) and open (true) or close.
     int traded(const char* code, int direction, bool open) {
         int volume = 0;
@@ -285,20 +301,8 @@ TEST_F(SpreadTierPaper, TraderRoomsAStoppedMakersCardFollowsItsOpenRound) {
         std::string error;
         return worker.autoTrades().manager().switchAutotradeStatus("rb2410", "", "", kId, 0, error) == 0;
     }));
-    const auto live = [&] {
-        return onWorkerThread(worker, [&] {
-            tillerbay::ZRAutoTradeData d{};
-            tillerbay::fillAutoTradeDetail(*worker.autoTrades().find(kId), d);
-            return d.totalFinalGainLoss;
-        });
-    };
-    const auto pushed = [&] {
-        const std::optional<std::vector<unsigned char>> bytes = drain->autoTradeAnswer(kId);
-        if (!bytes || bytes->size() < sizeof(tillerbay::ZRAutoTradeData)) return std::nan("");
-        auto d = std::make_unique<tillerbay::ZRAutoTradeData>();
-        std::memcpy(static_cast<void*>(d.get()), bytes->data(), sizeof *d);
-        return d->totalFinalGainLoss;
-    };
+    const auto live = [&] { return liveProfit(); };
+    const auto pushed = [&] { return cardProfit(); };
     ASSERT_TRUE(pollFor([&] { return std::abs(pushed() - live()) < 0.005; })) << "the stop's own detail";
     const double atTheStop = pushed();
     for (const auto& [legA, legB] : {std::pair{3570.0, 3210.0}, std::pair{3620.0, 3190.0}}) {
@@ -327,20 +331,8 @@ TEST_F(SpreadTierPaper, TraderRoomsTheListedProfitIsTheOneTheCardShows) {
 
     // The card shows the detail the worker pushed last (under the auto-trade's id); once the market
     // is still, that is the live figure.
-    const auto live = [&] {
-        return onWorkerThread(worker, [&] {
-            tillerbay::ZRAutoTradeData d{};
-            tillerbay::fillAutoTradeDetail(*worker.autoTrades().find(kId), d);
-            return d.totalFinalGainLoss;
-        });
-    };
-    const auto pushed = [&] {
-        const std::optional<std::vector<unsigned char>> bytes = drain->autoTradeAnswer(kId);
-        if (!bytes || bytes->size() < sizeof(tillerbay::ZRAutoTradeData)) return std::nan("");
-        auto d = std::make_unique<tillerbay::ZRAutoTradeData>();
-        std::memcpy(static_cast<void*>(d.get()), bytes->data(), sizeof *d);
-        return d->totalFinalGainLoss;
-    };
+    const auto live = [&] { return liveProfit(); };
+    const auto pushed = [&] { return cardProfit(); };
     double card = std::nan("");
     ASSERT_TRUE(pollFor([&] { return std::abs((card = pushed()) - live()) < 0.005; })) << card << " " << live();
     ASSERT_LT(card, 240 - 1) << "the open round's loss is in what the card shows";
