@@ -17,6 +17,7 @@
 #include "autotrade/immediate_order_base.h"
 #include "autotrade/indicator_auto_trade.h"
 #include "autotrade/smoother_auto_trade.h"
+#include "autotrade/spread_tier_auto_trade.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
@@ -32,6 +33,11 @@
 namespace tillerbay {
 
 namespace {
+
+// A stopped spread maker takes no tick, yet its card's 盈亏 holds its open rounds at the market.
+void followStoppedSpreadMaker(ZRAutoTrade& a) {
+    if (auto* maker = dynamic_cast<ZRAutoTradeRestingOrder_SpreadTier*>(&a)) maker->publishRoundsAtTheMarket();
+}
 
 // Whether HHMM lies in the two minutes before a close (the window wraps over midnight).
 bool inCloseWindow(int hhmm, int close) {
@@ -171,6 +177,7 @@ void AutoTradeManager::onAutoTradeContractTick(const char* contract, std::int64_
     AutoTradeBarTick bar;
     bool merging = false;
     for (const auto& a : it->second) {
+        if (a && a->isEnabled == 0) followStoppedSpreadMaker(*a);
         if (!a || a->isEnabled == 0) continue;
         if (AutoTradeBarSeries* series = a->barSeries) {
             if (!merge.found) {
@@ -268,6 +275,8 @@ bool AutoTradeManager::outsideCloseWindows(const ZRAutoTrade& a, std::int64_t ti
 bool AutoTradeManager::onContractTick(const char* contract, std::int64_t time, const QKTick& tick) {
     ContractTickSlots* listed = tickSlotsOf(contract);
     if (listed == nullptr) return false;
+    for (const TickSlot& slot : listed->slots)
+        if (slot.object->isEnabled == 0) followStoppedSpreadMaker(*slot.object);
     WorkerAutoTrades& hosted = worker_.autoTrades();
     const std::uint64_t generation = listed->generation;
     // Without an account object every step traces it: no step is skipped then.

@@ -408,6 +408,15 @@ void ZRAutoTradeRestingOrder_SpreadTier::publishDetailWhenDirty() {
     worker->autoTrades().publishDetail(*this);
 }
 
+void ZRAutoTradeRestingOrder_SpreadTier::publishRoundsAtTheMarket() {
+    const double rounds = openRoundsResult();
+    if (std::fabs(rounds - shownRoundsResult) >= 0.005) {
+        shownRoundsResult = rounds;
+        detailDirty = true;
+    }
+    publishDetailWhenDirty();
+}
+
 void ZRAutoTradeRestingOrder_SpreadTier::armRounds(std::int64_t now) {
     for (int i = 0; i < kSpreadTierCount && i < table.count; ++i) {
         if (table.tiers[i].enabled == 0) continue;
@@ -509,13 +518,7 @@ int ZRAutoTradeRestingOrder_SpreadTier::onMarketData(AutoTradeContext& context) 
     pollTierBatches();
     rollTradingDay();
     saveStatisticsWhenDue();
-    // The 盈亏 shown follows the open rounds at the market, also while the object is stopped.
-    const double rounds = openRoundsResult();
-    if (std::fabs(rounds - shownRoundsResult) >= 0.005) {
-        shownRoundsResult = rounds;
-        detailDirty = true;
-    }
-    publishDetailWhenDirty();
+    publishRoundsAtTheMarket();
     if (isEnabled == 0) return 0;
     if (legsReady()) armRounds(now);
     QKTick tickA, tickB;

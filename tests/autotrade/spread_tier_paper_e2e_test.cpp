@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "auto_trade_paper_session.h"
@@ -30,6 +31,7 @@
 #include "shared/autotrade_model/zr_auto_trade_data.h"
 #include "shared/autotrade_model/zr_auto_trade_tools.h"
 #include "shared/strategy_model/future_strategy.h"
+#include "support/spread_tier_options_record.h"
 
 namespace {
 
@@ -38,28 +40,7 @@ using tillerbay::ZRAutoTradeRestingOrder_SpreadTier;
 
 constexpr int64_t kId = 3701;
 
-// An options record: leg B m2409 at its bid against leg A rb2410 at its last price, one lot each;
-// one extra tick of leg A as cost, a first batch of 1 and at most 2; one buy tier at 500 for up to
-// 3 lots with a take-profit of 2 ticks.
-std::vector<unsigned char> optionsRecord() {
-    std::vector<unsigned char> r(tillerbay::kSpreadTierOptionsBytes, 0);
-    putNumberAt<std::int32_t>(r.data(), 0, 1);
-    putNumberAt<std::int32_t>(r.data(), 4, 1);
-    putNumberAt<std::int64_t>(r.data(), 8, kId);
-    std::memcpy(r.data() + 16, "rb2410", 6);
-    std::memcpy(r.data() + 49, "m2409", 5);
-    const std::int32_t legs[4] = {0, 1, 1, 1};
-    for (int i = 0; i < 4; ++i) putNumberAt(r.data(), 128 + 4 * static_cast<std::size_t>(i), legs[i]);
-    const std::int32_t settings[10] = {1, 0, 2, 1, 2, 3, 470, 470, 3800, 3800};
-    for (int i = 0; i < 10; ++i) putNumberAt(r.data(), 144 + 4 * static_cast<std::size_t>(i), settings[i]);
-    unsigned char* tier = r.data() + 184;
-    tier[0] = 1;
-    tier[1] = 1;
-    putNumberAt<std::int32_t>(tier, 4, 3);
-    putNumberAt<std::int32_t>(tier, 8, 2);
-    putNumberAt<double>(tier, 16, 500.0);
-    return r;
-}
+std::vector<unsigned char> optionsRecord() { return spreadTierOptionsRecord(kId); }
 
 struct SpreadTierPaper : ::testing::Test {
     Session session;
@@ -170,6 +151,22 @@ struct SpreadTierPaper : ::testing::Test {
         const QKResponse answer = command(worker, 738, options.data(), static_cast<int>(options.size()));
         ASSERT_EQ(answer.result, 0) << answer.message;
         ASSERT_EQ(switchOnAutoTrade(worker, kId), "");
+    }
+    // The maker's 盈亏 as its object holds it now, and as the detail it pushed last shows it on its
+    // card (NaN before one was pushed).
+    double liveProfit() {
+        return onWorkerThread(*session.worker, [&] {
+            tillerbay::ZRAutoTradeData d{};
+            tillerbay::fillAutoTradeDetail(*session.worker->autoTrades().find(kId), d);
+            return d.totalFinalGainLoss;
+        });
+    }
+    double cardProfit() {
+        const std::optional<std::vector<unsigned char>> bytes = drain->autoTradeAnswer(kId);
+        if (!bytes || bytes->size() < sizeof(tillerbay::ZRAutoTradeData)) return std::nan("");
+        auto d = std::make_unique<tillerbay::ZRAutoTradeData>();
+        std::memcpy(static_cast<void*>(d.get()), bytes->data(), sizeof *d);
+        return d->totalFinalGainLoss;
     }
     // The summed traded volume of a contract in one direction (0 buy, 1 sell) and open (true) or close.
     int traded(const char* code, int direction, bool open) {
@@ -294,6 +291,30 @@ TEST_F(SpreadTierPaper, TraderRoomsAnOpenRoundFollowsTheMarketBetweenItsTrades) 
 }
 
 
+// A stopped maker trades no more, but its card's 盈亏 (the detail it pushes) holds its open round at
+// the market as the market moves.
+TEST_F(SpreadTierPaper, TraderRoomsAStoppedMakersCardFollowsItsOpenRound) {
+    ASSERT_NO_FATAL_FAILURE(startMaker());
+    CTPAccountWorker& worker = *session.worker;
+    ASSERT_TRUE(playStepping(3600, -2, 3200, 3)) << "the round is opened";
+    ASSERT_TRUE(onWorkerThread(worker, [&] {
+        std::string error;
+        return worker.autoTrades().manager().switchAutotradeStatus("rb2410", "", "", kId, 0, error) == 0;
+    }));
+    const auto live = [&] { return liveProfit(); };
+    const auto pushed = [&] { return cardProfit(); };
+    ASSERT_TRUE(pollFor([&] { return std::abs(pushed() - live()) < 0.005; })) << "the stop's own detail";
+    const double atTheStop = pushed();
+    for (const auto& [legA, legB] : {std::pair{3570.0, 3210.0}, std::pair{3620.0, 3190.0}}) {
+        play(legA, legB, 2);
+        double card = std::nan("");
+        EXPECT_TRUE(pollFor([&] { return std::abs((card = pushed()) - live()) < 0.005; }))
+            << "at " << legA << "/" << legB << " the card shows " << card << ", the round makes " << live();
+    }
+    EXPECT_GT(std::abs(pushed() - atTheStop), 1) << "the market moved the card's 盈亏";
+    EXPECT_EQ(round().position, 3) << "nothing traded";
+}
+
 // 算法交易's list takes its auto-trades from the store: the maker's 盈亏 there is the one its card
 // shows, its realised total with the open round at the market, however the market moved.
 TEST_F(SpreadTierPaper, TraderRoomsTheListedProfitIsTheOneTheCardShows) {
@@ -310,20 +331,8 @@ TEST_F(SpreadTierPaper, TraderRoomsTheListedProfitIsTheOneTheCardShows) {
 
     // The card shows the detail the worker pushed last (under the auto-trade's id); once the market
     // is still, that is the live figure.
-    const auto live = [&] {
-        return onWorkerThread(worker, [&] {
-            tillerbay::ZRAutoTradeData d{};
-            tillerbay::fillAutoTradeDetail(*worker.autoTrades().find(kId), d);
-            return d.totalFinalGainLoss;
-        });
-    };
-    const auto pushed = [&] {
-        const std::optional<std::vector<unsigned char>> bytes = drain->autoTradeAnswer(kId);
-        if (!bytes || bytes->size() < sizeof(tillerbay::ZRAutoTradeData)) return std::nan("");
-        auto d = std::make_unique<tillerbay::ZRAutoTradeData>();
-        std::memcpy(static_cast<void*>(d.get()), bytes->data(), sizeof *d);
-        return d->totalFinalGainLoss;
-    };
+    const auto live = [&] { return liveProfit(); };
+    const auto pushed = [&] { return cardProfit(); };
     double card = std::nan("");
     ASSERT_TRUE(pollFor([&] { return std::abs((card = pushed()) - live()) < 0.005; })) << card << " " << live();
     ASSERT_LT(card, 240 - 1) << "the open round's loss is in what the card shows";

@@ -198,8 +198,10 @@ ZRContractStatistics::SeriesPtr ZRContractStatistics::buildCombinationSeries(con
   const auto& legs = combination.legList;
   if (legs.empty()) return nullptr;
   const auto withMode = std::count_if(legs.begin(), legs.end(), [](const auto& leg) { return leg->priceMode != 0; });
-  if (withMode != 0 && withMode != static_cast<std::ptrdiff_t>(legs.size())) return nullptr;
-  if (withMode != 0) {
+  // Every leg by its bid or ask: the spread of the legs' recorded ticks. Some legs by the last price
+  // (a spread maker's leg B): the recorded ticks carry no last price, so the legs' bars make the
+  // spread, as they do when no leg has a price mode.
+  if (withMode == static_cast<std::ptrdiff_t>(legs.size())) {
     SpreadRequest request = spreadRequestOf(combination);
     request.window = ownerPane != nullptr ? ownerPane->window() : nullptr;
     auto answer = SpreadSeriesCache::instance().seriesFor(request, period);

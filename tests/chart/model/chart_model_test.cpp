@@ -230,13 +230,18 @@ TEST_F(ChartModelCombination, LegsBarsMakeTheSpreadWeightedByMultiplierAndLots) 
   EXPECT_DOUBLE_EQ(model->shownContract()->legList[1]->price, 42);
 }
 
-TEST_F(ChartModelCombination, MixedPriceModesOrAnUnknownLegGiveNoBars) {
+TEST_F(ChartModelCombination, MixedPriceModesTakeTheLegsBarsAndAnUnknownLegGivesNoBars) {
   ZRContract a("cbA", 2), b("cbB", 2);
   a.exchange_type = b.exchange_type = 1;
   writeBars(a, 6, *minuteBars({100, 102}));
   writeBars(b, 6, *minuteBars({40, 41}));
+  // Leg A by its bid, leg B by the last price (a spread maker's legs): the chart keeps its bars.
   auto mixed = combination(1, 0);
-  EXPECT_FALSE(modelShowing(*mixed, 6)->baseSeries);
+  const auto shown = modelShowing(*mixed, 6);
+  ASSERT_TRUE(shown->baseSeries);
+  ASSERT_EQ(shown->baseSeries->count(), 2);
+  EXPECT_DOUBLE_EQ(shown->baseSeries->closes[1], 102 - 41);
+  EXPECT_FALSE(shown->isDownloading);
   tillerbay::resetFrontendContractTables();
   auto unknown = combination(0, 0, false);
   EXPECT_FALSE(modelShowing(*unknown, 6)->baseSeries);

@@ -308,6 +308,14 @@ void CDockingCTPStrategyWnd::subscribeRowsMarketData() {
     if (s->id != 0) proxy->subscribeStrategyMd(s.get(), this);
 }
 
+void CDockingCTPStrategyWnd::listStrategy(StrategyRef strategy) {
+  if (!strategy) return;
+  // Its rows repaint on its legs' ticks, as those of a load do.
+  QKClientProxy* proxy = clientProxy();
+  if (proxy != nullptr && hwnd() != nullptr && strategy->id != 0) proxy->subscribeStrategyMd(strategy.get(), this);
+  rows_.append(std::move(strategy));
+}
+
 void CDockingCTPStrategyWnd::onLoadResult(LoadResult* raw) {
   const std::unique_ptr<LoadResult> block(raw);
   if (block->generation != generation_.load()) return;
@@ -357,7 +365,7 @@ void CDockingCTPStrategyWnd::onStrategyAnnounced(bool added, const std::string& 
   if (StrategyRef cached = getClientFutureStrategy(id)) {
     {
       const std::lock_guard<std::recursive_mutex> guard(lock_);
-      rows_.append(std::move(cached));
+      listStrategy(std::move(cached));
     }
     showRows(true);
     return;
@@ -401,7 +409,7 @@ void CDockingCTPStrategyWnd::onStrategyChanged(const std::string& text) {
     const bool belongs = belongsToClass(*cached);
     if (listed && !belongs) changed = rows_.removeStrategy(id);
     if (!listed && belongs) {
-      rows_.append(std::move(cached));
+      listStrategy(std::move(cached));
       changed = true;
     }
     changed = changed || listed;
@@ -538,13 +546,19 @@ int32_t CDockingCTPStrategyWnd::preferredColumnWidth(ui::controls::ZRTableScroll
 void CDockingCTPStrategyWnd::drawCellGdi(HDC dc, ui::controls::ZRTableScrollViewWnd*, int32_t row, int32_t column,
                                          const RECT& cell, int32_t align) {
   StrategyDisplay shown;
+  int64_t id = 0;
   {
     const std::lock_guard<std::recursive_mutex> guard(lock_);
     const StrategyRef s = rows_.visibleRowStrategy(row);
     if (!s) return;
     shown = readDisplayValues(*s);
+    id = s->id;
   }
   const StrategyCell c = strategyCell(shown, column, column == kStratAccount ? accountName(shown.accountId) : std::string());
+  {
+    const std::lock_guard<std::recursive_mutex> guard(lock_);
+    painted_[{id, column}] = c.text;
+  }
   if (!c.text.empty()) drawTableCellText(dc, table_, cell, align, c.text, c.colour);
   if (column == kStratName && dc != nullptr && (shown.tradeLocked || shown.legLocked))
     drawLockGlyph(*dc, cell, currentUiScale(), shown.tradeLocked);
@@ -598,6 +612,12 @@ void CDockingCTPStrategyWnd::toggleAccountGroup(int32_t row) {
   }
   TracePrint("%s%s\n", utf8ToAcp("[UI] 新增策略入口未接通 accountId="), account.empty() ? utf8ToAcp("(空)") : account.c_str());
   ui::controls::CPopupConfirmWnd::show(utf8ToAcpString("提示").c_str(), utf8ToAcpString("新增策略功能尚未开放").c_str(), 0, {});
+}
+
+std::string CDockingCTPStrategyWnd::paintedText(int64_t strategyId, int column) {
+  const std::lock_guard<std::recursive_mutex> guard(lock_);
+  const auto it = painted_.find({strategyId, column});
+  return it == painted_.end() ? std::string() : it->second;
 }
 
 pui::RECT CDockingCTPStrategyWnd::addButtonRect(const std::string& accountId) {
@@ -677,7 +697,7 @@ pui::LRESULT CDockingCTPStrategyWnd::windowProc(pui::UINT m, pui::WPARAM w, pui:
       if (s && *s) {
         {
           const std::lock_guard<std::recursive_mutex> guard(lock_);
-          rows_.append(*s);
+          listStrategy(*s);
         }
         showRows(true);
       }

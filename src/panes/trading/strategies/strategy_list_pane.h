@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -93,6 +94,8 @@ class CDockingCTPStrategyWnd : public ui::docking::CDockingWndZRBase,
   // The add button of an account's header as last drawn (table coordinates); empty when not drawn.
   RECT addButtonRect(const std::string& accountId);
   uint64_t messagesTaken() const { return messagesTaken_.load(); }
+  // The text last painted in a strategy's cell (GBK); empty while none was.
+  std::string paintedText(int64_t strategyId, int column);
 
  private:
   int onCreate(platform::ui::WPARAM w, platform::ui::LPARAM l);
@@ -101,6 +104,9 @@ class CDockingCTPStrategyWnd : public ui::docking::CDockingWndZRBase,
   void startQueryThread();
   void queryAccountStrategies(const std::string& accountId, int generation);
   void subscribeRowsMarketData();
+  // Lists a strategy that came after the load (announced, changed or fetched) with its legs' ticks;
+  // under lock_.
+  void listStrategy(StrategyRef strategy);
   void showRows(bool erase);
   void onLoadResult(LoadResult* block);
   void onAccountLoggedOut(const std::string& accountId);
@@ -114,6 +120,7 @@ class CDockingCTPStrategyWnd : public ui::docking::CDockingWndZRBase,
   StrategyRowList rows_;
   int strategyClass_ = 0;
   std::vector<std::pair<std::string, RECT>> addButtons_;  // refilled by each paint of the headers
+  std::map<std::pair<int64_t, int>, std::string> painted_;  // (strategy, column) → text last painted
   std::atomic<int> generation_{0};
   std::atomic<uint64_t> messagesTaken_{0};
   bool lightSubscribed_ = false;
