@@ -294,7 +294,7 @@ void ZRContractStatistics::anchorTriggerLine(StrategyTriggerLine& line) const {
 }
 
 std::vector<std::shared_ptr<StrategyTriggerLine>> ZRContractStatistics::triggerLinesForStrategy(int64_t strategy) const {
-  std::vector<std::shared_ptr<StrategyTriggerLine>> lines = getClientTriggerLinesOfStrategy(strategy);
+  std::vector<std::shared_ptr<StrategyTriggerLine>> lines = snapshotOfClientTriggerLinesOfStrategy(strategy);
   if (chartTriggerLine != nullptr && chartTriggerLine->strategy_id == strategy)
     lines.emplace_back(chartTriggerLine, [](StrategyTriggerLine*) {});
   return lines;

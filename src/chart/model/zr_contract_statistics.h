@@ -201,7 +201,8 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   // A renko chart between its bricks and its source bars, keeping the user's place.
   void toggleRenkoOriginBars();
   const tillerbay::ZRXYDataSeries* buildImpliedVolSeries() override;
-  // The trigger lines of a strategy the chart draws: the registry's, and the chart's own line when it
+  // The trigger lines of a strategy the chart draws: copies of the registry's, taken under its lock
+  // (pushes rewrite the registered lines on the proxy's thread), and the chart's own line when it
   // belongs to that strategy (a handle that does not own it).
   std::vector<std::shared_ptr<StrategyTriggerLine>> triggerLinesForStrategy(int64_t strategy) const;
   // The bound strategy's trigger lines re-anchored while a part of its overlay is hit or dragged.

@@ -7,7 +7,6 @@
 #include "chart/model/zr_contract_statistics.h"
 #include "core/strategy_trigger_line.h"
 #include "panes/chart/contract_chart_pane.h"
-#include "transport/proxy/client_trigger_lines.h"
 
 namespace panes::chart {
 
@@ -20,14 +19,7 @@ void refreshShownTriggerLines(CDockingContractChartWnd& pane) {
     ::chart::engine::ChartTriggerLine entry;
     for (const ::chart::engine::ChartTriggerLine& before : model->triggerLines)
       if (before.line && (before.line.get() == line.get() || (line->id != 0 && before.line->id == line->id))) entry = before;
-    if (line.get() == model->chartTriggerLine) {
-      entry.line = line;  // the chart's own line, changed by the chart's drawing
-    } else {
-      // A copy: pushes write the registry's line on the proxy's thread.
-      auto copy = std::make_shared<StrategyTriggerLine>();
-      if (!withClientTriggerLine(line->id, [&copy](StrategyTriggerLine& l) { *copy = l; })) *copy = *line;
-      entry.line = std::move(copy);
-    }
+    entry.line = line;  // a copy of the registry's line, or the chart's own
     shown.push_back(std::move(entry));
   }
   model->triggerLines = std::move(shown);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -979,9 +980,22 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayAnOptionsFeesAndPremiumsAreTheCountersOnEi
   const std::string day2 = paperCTP::nextWeekdayAfter(day1);
   ASSERT_TRUE(settleAndWaitForTheBooks(*worker, drain, day1, day2)) << "the books took the new day";
   // The first day's statement lists the fees and premiums the books held that day.
+  // The answer comes on the query thread: it is handed over under a lock.
+  struct Answer {
+    std::mutex mutex;
+    std::string text;
+  };
+  const auto answer = std::make_shared<Answer>();  // outlives a wait that gives up
+  worker->queryThread()->querySettlementTextAsync(day1, [answer](std::string&& text, bool) {
+    const std::lock_guard<std::mutex> lock(answer->mutex);
+    answer->text = std::move(text);
+  });
   std::string statement;
-  worker->queryThread()->querySettlementTextAsync(day1, [&](std::string&& text, bool) { statement = std::move(text); });
-  ASSERT_TRUE(pollFor([&] { return !statement.empty(); })) << "the first day's statement";
+  ASSERT_TRUE(pollFor([&] {
+    const std::lock_guard<std::mutex> lock(answer->mutex);
+    statement = answer->text;
+    return !statement.empty();
+  })) << "the first day's statement";
   double listedFee = -1, received = -1, paid = -1;
   EXPECT_TRUE(findNumberAfterLabel(statement, "Commission", &listedFee));
   EXPECT_TRUE(findNumberAfterLabel(statement, "Premium received", &received));

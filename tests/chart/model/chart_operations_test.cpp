@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "chart/engine/series/zr_xy_data_series.h"
 #include "chart/model/dom/ctp_dom_core.h"
@@ -226,6 +228,40 @@ TEST(ChartModelTriggerLines, StrategyLinesIncludeTheChartsOwnLineOfThatStrategy)
   EXPECT_EQ(ids, (std::vector<int64_t>{71, 73}));
   EXPECT_EQ(model.triggerLinesForStrategy(901).size(), 1u);
   EXPECT_TRUE(model.triggerLinesForStrategy(0).empty());
+  resetClientTriggerLines();
+}
+
+// The chart reads its strategy's lines on the UI thread while pushes rewrite the registered ones on
+// the proxy's thread: it is given copies taken under the registry's lock, never the registered line.
+TEST(ChartModelTriggerLines, SharedDataStrategyLinesPushedWhileTheChartReadsThemAreItsOwnCopies) {
+  resetClientTriggerLines();
+  auto registered = std::make_shared<StrategyTriggerLine>();
+  registered->id = 81;
+  registered->strategy_id = 900;
+  upsertClientTriggerLine(registered);
+  ZRContractStatistics model(nullptr);
+  std::atomic<bool> stop{false};
+  std::atomic<int> pushed{0};
+  std::thread pushes([&] {
+    for (int i = 1; !stop.load(); ++i) {
+      withClientTriggerLine(81, [i](StrategyTriggerLine& l) { l.y1 = i; });
+      pushed.store(i);
+    }
+  });
+  int reads = 0;
+  while (reads < 200 || pushed.load() < 200) {
+    for (const auto& line : model.triggerLinesForStrategy(900)) {
+      EXPECT_EQ(line->id, 81);
+      EXPECT_GE(line->y1, 0);
+    }
+    ++reads;
+  }
+  stop.store(true);
+  pushes.join();
+  const auto lines = model.triggerLinesForStrategy(900);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines.front().get(), registered.get()) << "the registered line itself";
+  EXPECT_EQ(lines.front()->y1, registered->y1);
   resetClientTriggerLines();
 }
 

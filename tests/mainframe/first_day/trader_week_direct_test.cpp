@@ -20,6 +20,7 @@
 #include "direct_order_hands.h"
 #include "first_day_steps.h"
 #include "panes/chart/chart_context_menu.h"
+#include "panes/settings/replay/local_replay_pane.h"
 #include "panes/trading/direct/direct_order_pane.h"
 #include "panes/trading/orders/order_pane.h"
 #include "paperctp/paper_dates.h"
@@ -175,6 +176,26 @@ class TraderWeekDirect : public FirstDaySteps {
     if (!pressSeen(orderTableHost(orders), at)) return false;
     doubleClick(orderTableHost(orders), at);
     return true;
+  }
+  // The replay paused from the 系统 menu's 模拟回测 pane, as a trader holds the market still: no tick
+  // comes to meet an order resting near it while the steps that follow take their time. Fails the
+  // case when the pane does not report the replay paused.
+  void pauseTheReplay() {
+    using panes::settings::CDockingPaperCtpReplayWnd;
+    ASSERT_NO_FATAL_FAILURE(runMenuCommand(u"系统", 10895));
+    CDockingPaperCtpReplayWnd* replay = awaitPane<CDockingPaperCtpReplayWnd>();
+    ASSERT_NE(replay, nullptr) << "模拟回测 opened no replay pane";
+    ASSERT_TRUE(uit::PumpUntil([&] {
+      platform::ui::InvalidateRect(replay->hwnd(), nullptr, false);
+      platform::ui::UpdateWindow(replay->hwnd());
+      return replay->progressAvailable() && replay->progress().state == 1 &&
+             !platform::ui::IsRectEmpty(replay->layout().rectOf(panes::settings::kReplayPause));
+    }, 30000)) << replay->statusLine();
+    ASSERT_TRUE(pressSeen(replay->hwnd(), centreOf(replay->hwnd(), replay->layout().rectOf(panes::settings::kReplayPause))));
+    ASSERT_TRUE(uit::PumpUntil([&] {
+      replay->poll();
+      return replay->progress().state == 2;
+    }, 30000)) << replay->statusLine();
   }
   static bool submitFromForm(CDockingCTPTradeDirectlyWnd& pane) {
     if (!paintDirectPane(pane)) return false;
@@ -398,7 +419,9 @@ TEST_F(TraderWeekDirect, AQueuedOrderWhoseSendFailsIsSaidNamingIt) {
 
 // The rows of the order pane move between the two clicks of a double click (a newer order sorts in
 // above): the row under the second click holds another order than the one pressed, and neither is
-// cancelled. A double click that stays on its order still cancels it.
+// cancelled. A double click that stays on its order still cancels it. The first order rests five
+// levels under the market, and the replay is paused once the counter's clock has left its second, so
+// that neither order fills whatever time the steps between them take.
 TEST_F(TraderWeekDirect, ADoubleClickWhoseRowsMovedBetweenItsClicksCancelsNothing) {
   std::string code;
   CDockingCTPTradeDirectlyWnd* pane = startWithPaneOnTheChartsContract(code);
@@ -406,7 +429,7 @@ TEST_F(TraderWeekDirect, ADoubleClickWhoseRowsMovedBetweenItsClicksCancelsNothin
   runMenuCommand(u"交易", 7);
   auto* orders = awaitPane<panes::trading::CDockingCTPOrderWnd>();
   ASSERT_NE(orders, nullptr);
-  ASSERT_TRUE(pickFromDepth(*pane, 7, false));  // 买三
+  ASSERT_TRUE(pickFromDepth(*pane, 9, false));  // 买五
   ASSERT_TRUE(submitFromForm(*pane));
   ASSERT_TRUE(uit::PumpUntil([&] { return orderPaneWorking(*orders).size() == 1; }, 30000))
       << listedOrders(orderPaneWorking(*orders)) << "; notice: " << lastNotice();
@@ -415,6 +438,7 @@ TEST_F(TraderWeekDirect, ADoubleClickWhoseRowsMovedBetweenItsClicksCancelsNothin
   // The next order sorts above it once the counter's clock has left the second it was placed in.
   const std::string placedAt = fieldText(pressed.order.InsertTime, sizeof pressed.order.InsertTime);
   ASSERT_TRUE(uit::PumpUntil([&] { return paperCTP::formatOleDate(paperCTP::localNow(), "%H:%M:%S") != placedAt; }, 30000));
+  ASSERT_NO_FATAL_FAILURE(pauseTheReplay());
   ASSERT_TRUE(pickFromDepth(*pane, 6, false));  // 买二
 
   // The first click of the double click on the order's row (a click before it brings the pane in front).

@@ -149,7 +149,13 @@ TEST_F(AutotradeHistoryPanePaper, AReplayedOpenAndCloseIsListedWithItsCurveAndTr
   tillerbay::ZRContract contract("rb2410", tillerbay::kContractFuture);
   contract.exchange_type = 4;
   contract.minTick = 1;
-  for (int attempt = 0; attempt < 100 && history->strategies().empty(); ++attempt) {
+  // The account asks its counter's rates of the contract as it first trades there (1.0 a lot each
+  // way); a fill that comes before they do has its fee booked, and the closed round's result mended
+  // and stored, once they come. The history is asked again until the round is listed with it.
+  const auto listedWithEveryFee = [&] {
+    return history->strategies().size() == 1 && history->strategies()[0]->final_gain_loss == -82;
+  };
+  for (int attempt = 0; attempt < 100 && !listedWithEveryFee(); ++attempt) {
     const int taken = history->answersTaken();
     history->showAutotrade(&contract, detail.get());
     ASSERT_TRUE(until([&] { return history->answersTaken() > taken; }));
@@ -157,7 +163,6 @@ TEST_F(AutotradeHistoryPanePaper, AReplayedOpenAndCloseIsListedWithItsCurveAndTr
   ASSERT_EQ(history->strategies().size(), 1u) << "the round is listed";
   const FutureStrategy& round = *history->strategies()[0];
   EXPECT_EQ(round.autotrade_id, id);
-  // The account asks its counter's rates of the contract before it trades there: 1.0 a lot each way.
   EXPECT_EQ(round.final_gain_loss, -82)
       << "one lot of rb (10 a point) bought at 3707 and sold at 3699, with 1.0 of fees each way";
   ASSERT_EQ(history->curve().size(), 2u);

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "answering_pages.h"
 #include "app/json_files.h"
@@ -147,6 +149,31 @@ TEST_F(LoginListWindowTest, SharedDataTheAttemptMarksArePaintedWhileTheRunWrites
       },
       120000));
   EXPECT_EQ(list.selection().account(rowOf(kPaperAccountId))->loginAttemptState(), 1);
+}
+
+// Account events keep coming on the stream thread while the list, its run over, is closed.
+TEST_F(LoginListWindowTest, SharedDataAccountEventsOnTheStreamThreadMeetTheListClosing) {
+  CUserLoginAccountList& list = open(RECT{40, 40, 720, 400});
+  clickCell(rowOf(kPaperAccountId), CUserLoginAccountList::kLogin);
+  click(list.connectButton().hwnd());
+  ASSERT_TRUE(list.loginRunning());
+  ASSERT_TRUE(uit::PumpUntil([&] { return list.ended(); }, 120000));
+  std::atomic<bool> stop{false};
+  std::atomic<int> sent{0};
+  std::thread events([&] {
+    QKAccountConnectionEvent e{};
+    std::snprintf(e.accountId, sizeof e.accountId, "%s", kPaperAccountId);
+    while (!stop.load()) {
+      clientProxy()->onAccountConnection(100, reinterpret_cast<const unsigned char*>(&e));
+      sent.fetch_add(1);
+    }
+  });
+  ASSERT_TRUE(uit::PumpUntil([&] { return sent.load() > 100; }, 30000));
+  list_.reset();
+  const int closedAt = sent.load();
+  ASSERT_TRUE(uit::PumpUntil([&] { return sent.load() > closedAt + 100; }, 30000));
+  stop.store(true);
+  events.join();
 }
 
 TEST_F(LoginListWindowTest, LoginListEnterWithNothingTickedShowsLoginFailedAndADeclinedDeleteKeepsTheAccount) {

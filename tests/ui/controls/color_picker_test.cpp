@@ -56,6 +56,7 @@ TEST_F(ColorPickerTest, ColorPickerPaletteAndConversionsHoldTheirValues) {
 }
 
 TEST_F(ColorPickerTest, ColorPickerRedShowsItsMarkersAndOkReportsItAfterItIsGone) {
+  SetCursorPos(3000, 3000);  // the pointer off the picker: no cell is framed under it
   std::vector<COLORREF> picks;
   HWND h = nullptr;
   bool goneAtCall = false;

@@ -160,6 +160,8 @@ TEST_F(FlatEditTest, ClearButtonShowsWithTextAndClearsOnAClick) {
     RECT wr;
     GetWindowRect(e.hwnd(), &wr);
     const POINT onButton{wr.left + (b.left + b.right) / 2, wr.top + (b.top + b.bottom) / 2};
+    // The pointer comes onto the button from the text (a move to where it already is moves nothing).
+    uit::MouseMove(POINT{wr.left + 20, wr.top + 12});
     uit::MouseMove(onButton);
     ASSERT_TRUE(uit::PumpUntil([&] { return e.clearButtonHot; }));
     uit::MouseMove(POINT{wr.left + 20, wr.top + 12});  // into the text: not hot at once

@@ -239,6 +239,8 @@ TEST_F(TableViewTest, TableViewWheelAndScrollBarsMoveByRowsAndPages) {
   ASSERT_NE(t->vBarRect.right, 0) << "forty rows need the vertical bar";
   const POINT cell = cellCentre(t, 2, 1);
   SetFocus(t->hwnd());  // the wheel goes to the focus window
+  // The pointer comes to the cell from the row above (a move to where it already is moves nothing).
+  uit::MouseMove(screen(t, cellCentre(t, 1, 1)));
   uit::MouseMove(screen(t, cell));
   uit::PumpFor(1);
   EXPECT_FALSE(t->wheelCell(0)) << "a zero delta (the input layer never sends one) scrolls down";

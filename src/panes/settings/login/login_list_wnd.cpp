@@ -77,14 +77,15 @@ CUserLoginAccountList::CUserLoginAccountList(std::filesystem::path stateFile, Lo
       run_(
           clientProxy(),
           [this] {
-            if (hwnd() != nullptr) pui::PostMessage(hwnd(), kLoginStatusMessage, 0, 0);
+            if (const pui::HWND h = postTarget_.load()) pui::PostMessage(h, kLoginStatusMessage, 0, 0);
           },
           [this](int) {
-            if (hwnd() != nullptr) pui::PostMessage(hwnd(), kLoginFinishedMessage, 0, 0);
+            if (const pui::HWND h = postTarget_.load()) pui::PostMessage(h, kLoginFinishedMessage, 0, 0);
           },
           bounds) {}
 
 CUserLoginAccountList::~CUserLoginAccountList() {
+  postTarget_.store(nullptr);
   run_.join();
   if (hwnd() != nullptr) destroyWindow();
 }
@@ -111,6 +112,7 @@ bool CUserLoginAccountList::createWindow(const platform::ui::RECT* place) {
 }
 
 int CUserLoginAccountList::onCreate() {
+  postTarget_.store(hwnd());
   const UiScaleScope scale(hwnd());
   std::vector<ui::controls::TableColumn*> columns =
       makeColumns({{"登录", "login", 50, 0}, {"行情", "marketData", 50, 0}, {"交易所", "exchange", 90, 0},

@@ -9,6 +9,7 @@
 // goes). A failed list, delete or anchor command shows its text on the status line. The column widths
 // live in data/ui/login_accounts.json. UI thread.
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -92,6 +93,9 @@ class CUserLoginAccountList : public platform::ui::Window, public ui::controls::
 
   LoginListState state_;
   std::unique_ptr<LoginSelection> selection_;
+  // The window the run's callbacks post to: they run on the login and stream threads, so they never
+  // read the window's own handle, which the UI thread clears as it destroys the window.
+  std::atomic<platform::ui::HWND> postTarget_{nullptr};
   LoginRun run_;
   bool loginRunning_ = false;
   bool closeAsked_ = false;  // the close question is on screen

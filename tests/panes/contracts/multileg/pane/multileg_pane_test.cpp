@@ -192,15 +192,19 @@ class MultiLegPaneTest : public ContractSelectTest {
     t.exchangeType = 0;
     return t;
   }
+  // Until the binding's volatility job has ended and its answer has run on the UI thread.
+  void awaitBindingJob(CDockingMultiLegPropertyWnd* p) {
+    ASSERT_TRUE(PumpUntil([&] { return !qk_frontend_tasks::hasUnfinishedJob(p); }, 30000));
+    bool answered = false;  // posted after the job's answer, so run after it
+    postUiFunction([&answered] { answered = true; });
+    ASSERT_TRUE(PumpUntil([&] { return answered; }, 30000));
+  }
   // IF2406 and both calls of a bound pane ticked; once valued from them, the curve is fixed at 2024-06-10
   // 18:00 China time with the underlying at 3600 and the calls at 119.8 and 60.2. Without the second
   // call's tick that leg has no price at all. The binding's volatility job ends first: its answer sets
   // the price point again from the last prices, and must not land after the fixed one.
   void tickAndFixPrices(CDockingMultiLegPropertyWnd* p, bool secondCall = true) {
-    ASSERT_TRUE(PumpUntil([&] { return !qk_frontend_tasks::hasUnfinishedJob(p); }, 30000));
-    bool answered = false;  // posted after the job's answer, so run after it
-    postUiFunction([&answered] { answered = true; });
-    ASSERT_TRUE(PumpUntil([&] { return answered; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(awaitBindingJob(p));
     std::vector<QKTick> ticks = {tickOf("IF2406", 3600.0, 3599.8, 3600.2), tickOf("IO2406-C-3500", 120.0, 119.8, 120.2)};
     if (secondCall) ticks.push_back(tickOf("IO2406-C-3600", 60.0, 59.8, 60.2));
     for (QKTick& t : ticks) proxy_->ticks().onTickPush(t);
@@ -294,6 +298,8 @@ TEST_F(MultiLegPaneTest, TheCaptionNamesTheAccountOnlyWhenSeveralAreLoggedIn) {
 TEST_F(MultiLegPaneTest, TicksSetTheUnderlyingAndTheClosingSidePriceOfEachLeg) {
   CDockingMultiLegPropertyWnd* p = boundPane(31);
   ASSERT_NE(p, nullptr);
+  // The binding's volatility answer sets the price point from the last prices: it comes first.
+  ASSERT_NO_FATAL_FAILURE(awaitBindingJob(p));
   EXPECT_TRUE(p->subscribedExtraCodes().empty()) << "the legs' underlying is the combination's own";
   EXPECT_EQ(p->snapshotRequestCodes().count("IF2406"), 1u);
   EXPECT_EQ(p->snapshotRequestCodes().count("IO2406-C-3600"), 1u);
@@ -323,11 +329,15 @@ TEST_F(MultiLegPaneTest, TheNanDiagnosticOfTheTickHandlerIsWrittenAtMostOncePerS
   for (const char* code : {"IO2406-C-3500", "IO2406-C-3600"}) tillerbay::frontendContractTable(0)->find(code)->multiplier = 0;
   p->bindCombination(nullptr, c.get(), s);
   Lines lines;
-  for (const char* code : {"IO2406-C-3500", "IO2406-C-3600"}) {
-    QKTick t = tickOf(code, 0, 0, 0);
-    proxy_->ticks().onTickPush(t);
-  }
-  ASSERT_TRUE(PumpUntil([&] { return lines.count(gbk("[nan-diag] 写点后")) > 0; }, 30000));
+  // The diagnostic is written at most once a wall-clock second in the whole program (an earlier case may
+  // have written one this second): the ticks come again until the line is written.
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const char* code : {"IO2406-C-3500", "IO2406-C-3600"}) {
+      QKTick t = tickOf(code, 0, 0, 0);
+      proxy_->ticks().onTickPush(t);
+    }
+    return lines.count(gbk("[nan-diag] 写点后")) > 0;
+  }, 30000));
   for (int i = 0; i < 50; ++i) p->onTick(QKTick{});
   const int seen = lines.count(gbk("[nan-diag] 写点后"));
   EXPECT_GE(seen, 1);
