@@ -543,10 +543,19 @@ class SessionDriver : public FirstDaySteps {
   void adoptBoundStrategies() {
     for (const int64_t id : {dom_->strategyId(), chart_->chartModel()->strategyId})
       if (id != 0 && std::find(strategies_.begin(), strategies_.end(), id) == strategies_.end()) {
-        note("the session took up strategy " + std::to_string(id) + ", which the ladder or the chart trades on" +
+        note("the session took up strategy " + std::to_string(id) + " (" + describedStrategy(id) + "), which " +
+             (id == dom_->strategyId() ? "the ladder" : "the chart") + " trades on" +
              (done_.empty() ? std::string() : " after " + done_.back()) + " (the session's:" + listedStrategies() + ")");
         strategies_.push_back(id);
       }
+  }
+  // Where a strategy came from, for a note: its name, its maker (the trader or an auto-trade), its lots.
+  static std::string describedStrategy(int64_t id) {
+    const std::shared_ptr<FutureStrategy> s = getClientFutureStrategy(id);
+    if (!s) return "not the front end's";
+    return "\"" + platform::os::gbkToUtf8(fieldText(s->strategy_name, sizeof s->strategy_name)) + "\", " +
+           (s->strategy_type == 1 ? "auto-trade " + std::to_string(s->autotrade_id) : std::string("the trader's")) + ", " +
+           std::to_string(s->init_position) + " lots planned, memo \"" + platform::os::gbkToUtf8(fieldText(s->memo, sizeof s->memo)) + "\"";
   }
   Outcome waitTicks(int n) {
     for (int i = 0; i < n; ++i) {
@@ -1566,6 +1575,14 @@ class SessionDriver : public FirstDaySteps {
     const Outcome outcome = a.run(*this, number);
     drawn_.push_back(step);
     if (!failedBefore && ::testing::Test::HasFailure() && failure_.empty()) fail("the step " + step + " failed");
+    // A menu the action left open (an item it looked for not offered), done or skipped, is closed as
+    // a trader closes one: left, it would take the next action's press on one of its items (the
+    // chart's 新建 > 策略 makes a strategy the session never asked for).
+    if (const auto* open = ui::controls::CPopupMenuWnd::currentMenu) {
+      note("after " + step + (outcome == Outcome::Skipped ? " (skipped)" : "") + ": a menu of " + std::to_string(open->items.size()) +
+           " items was left open");
+      closeMenu();
+    }
     if (outcome == Outcome::Skipped) {
       if (std::getenv("KS_SESSION_VERBOSE") != nullptr) std::fprintf(stderr, "[session] skipped %s\n", step.c_str());
       ++skipped_;
@@ -1574,13 +1591,6 @@ class SessionDriver : public FirstDaySteps {
     done_.push_back(step);
     ++counts_[a.name];
     if (std::getenv("KS_SESSION_VERBOSE") != nullptr) std::fprintf(stderr, "[session] %zu %s\n", done_.size(), step.c_str());
-    // A menu the action left open (an item it looked for not offered) is closed as a trader closes
-    // one: left, it would take the next action's press on one of its items (the chart's 新建 > 策略
-    // makes a strategy the session never asked for).
-    if (const auto* open = ui::controls::CPopupMenuWnd::currentMenu) {
-      note("after " + step + ": a menu of " + std::to_string(open->items.size()) + " items was left open");
-      closeMenu();
-    }
     // A message box the action left open is something the program told the trader and the action
     // did not expect.
     if (failure_.empty() && topWindow<ui::controls::CPopupConfirmWnd>() != nullptr)
@@ -1593,7 +1603,10 @@ class SessionDriver : public FirstDaySteps {
     if (failure_.empty() && std::string(a.name) != "重启") expectOpenedShown(panesBefore, step);
   }
   // What the session saw that it does not hold against the program, printed at its end.
-  void note(const std::string& what) { notes_.push_back(what); }
+  void note(const std::string& what) {
+    if (std::getenv("KS_SESSION_VERBOSE") != nullptr) std::fprintf(stderr, "[session] note: %s\n", what.c_str());
+    notes_.push_back(what);
+  }
   const std::vector<std::string>& notes() const { return notes_; }
   bool fail(const std::string& what) {
     if (failure_.empty()) failure_ = what;
