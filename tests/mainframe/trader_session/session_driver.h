@@ -233,7 +233,10 @@ class SessionDriver : public FirstDaySteps {
       // The equity counts the options held at their market value, which the counter's balance leaves out.
       double options = 0;
       if (counterOptionValue(options)) liveFigure("动态权益(含期权)", live.Balance + options);
-      liveFigure("可用资金", live.Available);
+      if (fundsPaneValue(*funds_, "可用资金") != money2(live.Available))
+        out << "可用资金: funds pane " << fundsPaneValue(*funds_, "可用资金") << ", paper CTP " << money2(live.Available)
+            << " (its frozen margin " << money2(live.FrozenMargin) << ", premium " << money2(live.FrozenCash) << ", fees "
+            << money2(live.FrozenCommission) << "; working orders " << listedOrders(paper) << ")\n";
     }
     out << autotradeDifferences();
     return out.str();
@@ -535,6 +538,9 @@ class SessionDriver : public FirstDaySteps {
       return fail("the ladder took no tick after the restart");
     if (dom_->strategyId() != ladderBefore)
       note("重启: the ladder came back on strategy " + std::to_string(dom_->strategyId()) + ", not " + std::to_string(ladderBefore));
+    if (const Json::Value& waiting = chart_->rememberedBinding(); !waiting.empty())
+      note("重启: the chart on strategy " + std::to_string(chart_->chartModel()->strategyId) + " still waits for its binding of strategy " +
+           waiting["strategyId"].toStyledString() + "(" + describedStrategy(waiting["strategyId"].isInt64() ? waiting["strategyId"].asInt64() : 0) + ")");
     adoptBoundStrategies();
     return true;
   }
