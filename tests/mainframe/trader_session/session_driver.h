@@ -24,6 +24,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "backend/account_ledger.h"
 #include "backend/account_query_thread.h"
 #include "backend/account_slot_table.h"
 #include "backend/worker/ctp_account_worker.h"
@@ -236,7 +237,7 @@ class SessionDriver : public FirstDaySteps {
       if (fundsPaneValue(*funds_, "可用资金") != money2(live.Available))
         out << "可用资金: funds pane " << fundsPaneValue(*funds_, "可用资金") << ", paper CTP " << money2(live.Available)
             << " (its frozen margin " << money2(live.FrozenMargin) << ", premium " << money2(live.FrozenCash) << ", fees "
-            << money2(live.FrozenCommission) << "; working orders " << listedOrders(paper) << ")\n";
+            << money2(live.FrozenCommission) << "; working orders " << listedOrders(paper) << "; " << programBooks() << ")\n";
     }
     out << autotradeDifferences();
     return out.str();
@@ -292,6 +293,17 @@ class SessionDriver : public FirstDaySteps {
     return true;
   }
   static bool counterFunds(QKAccountData& out) { return paperCounterFunds(out); }
+  // The program's own books of the paper account as a failure's text: the figures its 可用资金 is made of.
+  static std::string programBooks() {
+    CTPAccountWorker* worker = paperWorker();
+    const AccountLedger* ledger = worker != nullptr && worker->account() != nullptr ? worker->account()->ledger() : nullptr;
+    if (ledger == nullptr) return "the program's books not found";
+    QKBalanceUpdate b{};
+    ledger->exportSnapshot(b);
+    return "the program's books: equity " + money2(b.dynamicEquity) + ", margin " + money2(b.currMargin) + ", frozen margin " +
+           money2(b.frozenMargin) + ", premium " + money2(b.frozenCash) + ", fees " + money2(b.frozenCommission) + ", available " +
+           money2(b.available);
+  }
 
   std::string listedStrategies() const {
     std::string out;
