@@ -227,7 +227,8 @@ bool createStrategyFromChart(CDockingContractChartWnd& pane) {
     view->buildChart();
   }
   pane.setChangingStrategy(false);
-  pane.saveBindingState(pane.paneId());
+  // The chart trades the new strategy from now on, whatever binding it was still waiting for.
+  pane.keepShownBinding();
   // The ladders of the link group trade the new strategy, as the lists and combination panes show it.
   pane.broadcastOwnBinding(strategy->id, false);
   broadcastStrategyToPanes(pane, strategy->id, 1, kAnnounceStrategyLists | kAnnounceMultiLegs, strategy->account_id);

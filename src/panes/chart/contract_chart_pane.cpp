@@ -263,6 +263,11 @@ void CDockingContractChartWnd::saveBindingState(int paneIdentity) {
   CDockingWndZRBase::writeStateSection("binding", binding);
 }
 
+void CDockingContractChartWnd::keepShownBinding() {
+  rememberedBinding_ = Json::Value(Json::objectValue);
+  saveBindingState(paneId());
+}
+
 void CDockingContractChartWnd::restoreRememberedBinding() {
   if (rememberedBinding_.empty() || restoringBinding_ || settingContract_ || closing() || !chartModel_) return;
   int64_t strategyId = 0;

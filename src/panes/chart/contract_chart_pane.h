@@ -104,6 +104,9 @@ class CDockingContractChartWnd : public ui::docking::CDockingWndZRBase,
 
   // The binding.
   void saveBindingState(int paneIdentity);
+  // The binding the chart shows now is the trader's choice (a strategy made on it): a binding still
+  // waiting to be taken up again (the layout's, or one kept over a log-out) is dropped, and this one saved.
+  void keepShownBinding();
   void restoreRememberedBinding();
   void onAccountListChanged();
   void updateCaption();

@@ -24,6 +24,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "backend/account_ledger.h"
 #include "backend/account_query_thread.h"
 #include "backend/account_slot_table.h"
 #include "backend/worker/ctp_account_worker.h"
@@ -233,7 +234,10 @@ class SessionDriver : public FirstDaySteps {
       // The equity counts the options held at their market value, which the counter's balance leaves out.
       double options = 0;
       if (counterOptionValue(options)) liveFigure("动态权益(含期权)", live.Balance + options);
-      liveFigure("可用资金", live.Available);
+      if (fundsPaneValue(*funds_, "可用资金") != money2(live.Available))
+        out << "可用资金: funds pane " << fundsPaneValue(*funds_, "可用资金") << ", paper CTP " << money2(live.Available)
+            << " (its frozen margin " << money2(live.FrozenMargin) << ", premium " << money2(live.FrozenCash) << ", fees "
+            << money2(live.FrozenCommission) << "; working orders " << listedOrders(paper) << "; " << programBooks() << ")\n";
     }
     out << autotradeDifferences();
     return out.str();
@@ -289,6 +293,17 @@ class SessionDriver : public FirstDaySteps {
     return true;
   }
   static bool counterFunds(QKAccountData& out) { return paperCounterFunds(out); }
+  // The program's own books of the paper account as a failure's text: the figures its 可用资金 is made of.
+  static std::string programBooks() {
+    CTPAccountWorker* worker = paperWorker();
+    const AccountLedger* ledger = worker != nullptr && worker->account() != nullptr ? worker->account()->ledger() : nullptr;
+    if (ledger == nullptr) return "the program's books not found";
+    QKBalanceUpdate b{};
+    ledger->exportSnapshot(b);
+    return "the program's books: equity " + money2(b.dynamicEquity) + ", margin " + money2(b.currMargin) + ", frozen margin " +
+           money2(b.frozenMargin) + ", premium " + money2(b.frozenCash) + ", fees " + money2(b.frozenCommission) + ", available " +
+           money2(b.available);
+  }
 
   std::string listedStrategies() const {
     std::string out;
@@ -535,6 +550,9 @@ class SessionDriver : public FirstDaySteps {
       return fail("the ladder took no tick after the restart");
     if (dom_->strategyId() != ladderBefore)
       note("重启: the ladder came back on strategy " + std::to_string(dom_->strategyId()) + ", not " + std::to_string(ladderBefore));
+    if (const Json::Value& waiting = chart_->rememberedBinding(); !waiting.empty())
+      note("重启: the chart on strategy " + std::to_string(chart_->chartModel()->strategyId) + " still waits for its binding of strategy " +
+           waiting["strategyId"].toStyledString() + "(" + describedStrategy(waiting["strategyId"].isInt64() ? waiting["strategyId"].asInt64() : 0) + ")");
     adoptBoundStrategies();
     return true;
   }
@@ -543,10 +561,19 @@ class SessionDriver : public FirstDaySteps {
   void adoptBoundStrategies() {
     for (const int64_t id : {dom_->strategyId(), chart_->chartModel()->strategyId})
       if (id != 0 && std::find(strategies_.begin(), strategies_.end(), id) == strategies_.end()) {
-        note("the session took up strategy " + std::to_string(id) + ", which the ladder or the chart trades on" +
+        note("the session took up strategy " + std::to_string(id) + " (" + describedStrategy(id) + "), which " +
+             (id == dom_->strategyId() ? "the ladder" : "the chart") + " trades on" +
              (done_.empty() ? std::string() : " after " + done_.back()) + " (the session's:" + listedStrategies() + ")");
         strategies_.push_back(id);
       }
+  }
+  // Where a strategy came from, for a note: its name, its maker (the trader or an auto-trade), its lots.
+  static std::string describedStrategy(int64_t id) {
+    const std::shared_ptr<FutureStrategy> s = getClientFutureStrategy(id);
+    if (!s) return "not the front end's";
+    return "\"" + platform::os::gbkToUtf8(fieldText(s->strategy_name, sizeof s->strategy_name)) + "\", " +
+           (s->strategy_type == 1 ? "auto-trade " + std::to_string(s->autotrade_id) : std::string("the trader's")) + ", " +
+           std::to_string(s->init_position) + " lots planned, memo \"" + platform::os::gbkToUtf8(fieldText(s->memo, sizeof s->memo)) + "\"";
   }
   Outcome waitTicks(int n) {
     for (int i = 0; i < n; ++i) {
@@ -1566,6 +1593,14 @@ class SessionDriver : public FirstDaySteps {
     const Outcome outcome = a.run(*this, number);
     drawn_.push_back(step);
     if (!failedBefore && ::testing::Test::HasFailure() && failure_.empty()) fail("the step " + step + " failed");
+    // A menu the action left open (an item it looked for not offered), done or skipped, is closed as
+    // a trader closes one: left, it would take the next action's press on one of its items (the
+    // chart's 新建 > 策略 makes a strategy the session never asked for).
+    if (const auto* open = ui::controls::CPopupMenuWnd::currentMenu) {
+      note("after " + step + (outcome == Outcome::Skipped ? " (skipped)" : "") + ": a menu of " + std::to_string(open->items.size()) +
+           " items was left open");
+      closeMenu();
+    }
     if (outcome == Outcome::Skipped) {
       if (std::getenv("KS_SESSION_VERBOSE") != nullptr) std::fprintf(stderr, "[session] skipped %s\n", step.c_str());
       ++skipped_;
@@ -1574,13 +1609,6 @@ class SessionDriver : public FirstDaySteps {
     done_.push_back(step);
     ++counts_[a.name];
     if (std::getenv("KS_SESSION_VERBOSE") != nullptr) std::fprintf(stderr, "[session] %zu %s\n", done_.size(), step.c_str());
-    // A menu the action left open (an item it looked for not offered) is closed as a trader closes
-    // one: left, it would take the next action's press on one of its items (the chart's 新建 > 策略
-    // makes a strategy the session never asked for).
-    if (const auto* open = ui::controls::CPopupMenuWnd::currentMenu) {
-      note("after " + step + ": a menu of " + std::to_string(open->items.size()) + " items was left open");
-      closeMenu();
-    }
     // A message box the action left open is something the program told the trader and the action
     // did not expect.
     if (failure_.empty() && topWindow<ui::controls::CPopupConfirmWnd>() != nullptr)
@@ -1593,7 +1621,10 @@ class SessionDriver : public FirstDaySteps {
     if (failure_.empty() && std::string(a.name) != "重启") expectOpenedShown(panesBefore, step);
   }
   // What the session saw that it does not hold against the program, printed at its end.
-  void note(const std::string& what) { notes_.push_back(what); }
+  void note(const std::string& what) {
+    if (std::getenv("KS_SESSION_VERBOSE") != nullptr) std::fprintf(stderr, "[session] note: %s\n", what.c_str());
+    notes_.push_back(what);
+  }
   const std::vector<std::string>& notes() const { return notes_; }
   bool fail(const std::string& what) {
     if (failure_.empty()) failure_ = what;

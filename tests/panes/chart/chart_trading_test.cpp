@@ -79,6 +79,38 @@ TEST_F(ChartTradingTest, StrategyIsBoundOnlyOnceTheBackEndGaveItsId) {
   closeChart(p);
 }
 
+// A chart reopened on a binding whose strategy never came shows its contract alone and waits for
+// the strategy; a strategy the trader then makes on it is the chart's binding from then on: the
+// once-a-second retry of the old binding does not take the chart off it, and the layout keeps it.
+TEST_F(ChartTradingTest, StrategyMadeOnAChartWaitingForAnotherStaysItsBinding) {
+  pushAccount("A1", 1);
+  CDockingContractChartWnd* p = openChart(4605);
+  ASSERT_NE(p, nullptr);
+  p->setContract(rb2410().get(), 0, -1);
+  Json::Value waiting = bindingOf(p);
+  waiting["strategyId"] = Json::Int64(7001);  // not the client's
+  ASSERT_TRUE(p->ui::docking::CDockingWndZRBase::writeStateSection("binding", waiting));
+  closeChart(p);
+  p = openChart(4605);
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p->contract(), nullptr);
+  EXPECT_EQ(p->chartModel()->strategyId, 0);
+  ASSERT_FALSE(p->rememberedBinding().empty()) << "the chart waits for strategy 7001";
+  p->chartModel()->isHandleStrategy = true;
+  command_->responder = [](const QKCommand& c) {
+    return c.code == 404 ? proxy_test::AnsweringCommandTransport::response(0, "", "5125", 4)
+                         : proxy_test::AnsweringCommandTransport::response(0);
+  };
+  ASSERT_TRUE(panes::chart::createStrategyFromChart(*p));
+  command_->responder = nullptr;
+  EXPECT_EQ(p->chartModel()->strategyId, 5125);
+  p->retryPendingBinding();
+  EXPECT_EQ(p->chartModel()->strategyId, 5125) << "the old binding's retry took the chart off the new strategy";
+  EXPECT_TRUE(p->rememberedBinding().empty());
+  EXPECT_EQ(bindingOf(p)["strategyId"].asInt64(), 5125);
+  closeChart(p);
+}
+
 // On a chart showing an auto-trade's card the trader's new strategy is still the trader's own: it
 // carries no auto-trade id, so the program never times out its resting orders.
 TEST_F(ChartTradingTest, TraderRoomsAStrategyMadeOnAnAutoTradesChartBelongsToNoAutoTrade) {
