@@ -104,6 +104,9 @@ struct LifecycleTest : ::testing::Test {
            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
+    // Each case runs on an open back end, whatever an earlier case of the program shut down.
+    g_backend_shutting_down.store(0);
+    resetAccountLifecycleForTest();
     {
       std::lock_guard<std::mutex> lock(g_eventsMutex);
       g_events.clear();

@@ -29,6 +29,7 @@
 #include "broker/md_links.h"
 #include "broker/qk_trader_api.h"
 #include "broker/tick_map.h"
+#include "shared/runtime/backend_flags.h"
 #include "broker/trader_session.h"
 #include "platform/os/code_page.h"
 #include "scripted_front.h"
@@ -114,7 +115,10 @@ std::vector<std::string> progressTexts(const std::string& key) {
 }
 
 // Keeps the stream events the test's accounts raise (with the text of the connection events 100..102).
+// Every case logs in on a running back end: one that an earlier case of the program shut down is open
+// again for it.
 void recordEvents() {
+  backendClosing.store(0, std::memory_order_release);
   installStreamPublisher([](const StreamEvent& ev) {
     Event e{ev.code, ev.key, ""};
     if (ev.code >= 100 && ev.code <= 102) {
@@ -168,6 +172,7 @@ TEST(AccountLoginFront, TwoAccountsOfOneKindShareTheLinkAndTearDownInOrder) {
   std::filesystem::path oldCwd = std::filesystem::current_path();
   std::filesystem::current_path(root.path());
   scripted::front().reset();
+  const int instancesBefore = scripted::front().liveInstances();  // an earlier case's not yet gone
   scripted::front().script().instrumentRecords = {instrument("rb2410"), instrument("rb2501")};
   CThostFtdcExchangeField shfe;
   std::memset(&shfe, 0, sizeof shfe);
@@ -261,7 +266,7 @@ TEST(AccountLoginFront, TwoAccountsOfOneKindShareTheLinkAndTearDownInOrder) {
   stopAllMarketDataLinks();
   EXPECT_FALSE(hasMarketDataLink(0));
   scripted::front().drainAll();
-  EXPECT_EQ(scripted::front().liveInstances(), 0) << "every trader and market-data instance released";
+  EXPECT_EQ(scripted::front().liveInstances(), instancesBefore) << "every trader and market-data instance of the case released";
 
   resetLoginHooks();
   std::filesystem::current_path(oldCwd);
@@ -298,6 +303,7 @@ TEST(AccountLoginFront, AFailedSetUpTearsTheWorkerDownAndTheAnchorStillReportsRe
   for (int k = 0; k < 8; ++k) mdDispatcher(k).stop();
   destroyAllAccountWorkers();
   stopAllMarketDataLinks();
+  scripted::front().drainAll();  // no instance of this case outlives it
   resetLoginHooks();
   std::filesystem::current_path(oldCwd);
 }
@@ -332,6 +338,7 @@ TEST(AccountLoginFront, ALoginRefusalReachesTheUserInTheBrokersOwnWords) {
   for (int k = 0; k < 8; ++k) mdDispatcher(k).stop();
   destroyAllAccountWorkers();
   stopAllMarketDataLinks();
+  scripted::front().drainAll();  // no instance of this case outlives it
   resetLoginHooks();
   setTraderSessionTimings(TraderSessionTimings{});
   std::filesystem::current_path(oldCwd);
