@@ -116,9 +116,10 @@ std::vector<std::string> progressTexts(const std::string& key) {
 
 // Keeps the stream events the test's accounts raise (with the text of the connection events 100..102).
 // Every case logs in on a running back end: one that an earlier case of the program shut down is open
-// again for it.
+// again for it, its ticks published again.
 void recordEvents() {
   backendClosing.store(0, std::memory_order_release);
+  tickPublishStopped.store(0, std::memory_order_release);
   installStreamPublisher([](const StreamEvent& ev) {
     Event e{ev.code, ev.key, ""};
     if (ev.code >= 100 && ev.code <= 102) {
