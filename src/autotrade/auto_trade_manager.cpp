@@ -17,7 +17,6 @@
 #include "autotrade/immediate_order_base.h"
 #include "autotrade/indicator_auto_trade.h"
 #include "autotrade/smoother_auto_trade.h"
-#include "autotrade/spread_tier_auto_trade.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
@@ -33,11 +32,6 @@
 namespace tillerbay {
 
 namespace {
-
-// A stopped spread maker takes no tick, yet its card's 盈亏 holds its open rounds at the market.
-void followStoppedSpreadMaker(ZRAutoTrade& a) {
-    if (auto* maker = dynamic_cast<ZRAutoTradeRestingOrder_SpreadTier*>(&a)) maker->publishRoundsAtTheMarket();
-}
 
 // Whether HHMM lies in the two minutes before a close (the window wraps over midnight).
 bool inCloseWindow(int hhmm, int close) {
@@ -177,7 +171,7 @@ void AutoTradeManager::onAutoTradeContractTick(const char* contract, std::int64_
     AutoTradeBarTick bar;
     bool merging = false;
     for (const auto& a : it->second) {
-        if (a && a->isEnabled == 0) followStoppedSpreadMaker(*a);
+        if (a && a->isEnabled == 0) a->onTickWhileStopped();
         if (!a || a->isEnabled == 0) continue;
         if (AutoTradeBarSeries* series = a->barSeries) {
             if (!merge.found) {
@@ -276,7 +270,7 @@ bool AutoTradeManager::onContractTick(const char* contract, std::int64_t time, c
     ContractTickSlots* listed = tickSlotsOf(contract);
     if (listed == nullptr) return false;
     for (const TickSlot& slot : listed->slots)
-        if (slot.object->isEnabled == 0) followStoppedSpreadMaker(*slot.object);
+        if (slot.object->isEnabled == 0) slot.object->onTickWhileStopped();
     WorkerAutoTrades& hosted = worker_.autoTrades();
     const std::uint64_t generation = listed->generation;
     // Without an account object every step traces it: no step is skipped then.

@@ -68,6 +68,7 @@ public:
     // Sends the detail when the open rounds' result moved since the last one: the 盈亏 shown follows
     // them at the market, also while the object is stopped.
     void publishRoundsAtTheMarket();
+    void onTickWhileStopped() override { publishRoundsAtTheMarket(); }
     // The result of the rounds still running (realised and at the market, less commission); the
     // detail's 盈亏 is the closed rounds' total plus this.
     double openRoundsResult() const;

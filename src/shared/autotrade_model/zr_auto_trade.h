@@ -81,6 +81,8 @@ public:
     virtual void fillKindDetail(ZRAutoTradeData& out) const { (void)out; }
     virtual void onTick(const QKTick& tick, std::int64_t time, double extra) { (void)tick; (void)time; (void)extra; }
     virtual int onMarketData(AutoTradeContext& context) { (void)context; return 0; }
+    // A tick of the object's contract while it is switched off (what it shows may follow the market).
+    virtual void onTickWhileStopped() {}
     virtual void evaluateSignals() {}
     virtual bool isReady() const { return true; }
     virtual void openLong(AutoTradeContext& context, const char* reason, int volume) {
