@@ -14,6 +14,7 @@
 #include <QPainterPath>
 
 #include "platform/gfx/held_painters.h"
+#include "platform/gfx/pixel_rows.h"
 
 namespace platform::gfx {
 namespace {
@@ -395,8 +396,7 @@ void DeviceContext::ClearRects(const RECT* rects, int n, ColorF c) {
         if (to.isEmpty()) continue;
         impl_->region().add(RECT{to.left(), to.top(), to.right() + 1, to.bottom() + 1});
         for (int y = to.top(); y <= to.bottom(); ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(bits + stride * y) + to.left();
-            std::fill(row, row + to.width(), pixel);
+            FillPixels(reinterpret_cast<uint32_t*>(bits + stride * y) + to.left(), static_cast<size_t>(to.width()), pixel);
         }
     }
 }
@@ -679,7 +679,7 @@ void DeviceContext::DrawBitmapOverBlack(const Bitmap& bitmap, const RECT& pixels
         for (int y = to.top(); y <= to.bottom(); ++y) {
             const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(y)) + to.left();
             auto* d = reinterpret_cast<uint32_t*>(dst->scanLine(y)) + to.left();
-            for (int x = 0; x < to.width(); ++x) d[x] = s[x] | 0xFF000000u;
+            CopyPixelsOverBlack(d, s, static_cast<size_t>(to.width()));
         }
         return;
     }
@@ -858,10 +858,7 @@ bool fillOpaque(const DirectPixels& to, const RectF& r, int dx, int dy, QRgb pix
         for (int y = y0; y < y1; ++y, line += to.stride) *reinterpret_cast<uint32_t*>(line) = pixel;
         return true;
     }
-    for (int y = y0; y < y1; ++y, line += to.stride) {
-        auto* row = reinterpret_cast<uint32_t*>(line);
-        std::fill(row, row + (x1 - x0), pixel);
-    }
+    for (int y = y0; y < y1; ++y, line += to.stride) FillPixels(reinterpret_cast<uint32_t*>(line), static_cast<size_t>(x1 - x0), pixel);
     return true;
 }
 
