@@ -66,8 +66,12 @@ ZRFormulaSymbol& fileRecord(ZRFormulaParser& parser, const std::string& name, co
     }
     if (!symbol->output) symbol->output = std::make_unique<ZRFormulaOutput>();
     ZRFormulaOutput& record = *symbol->output;
-    if (record.text != text) record.text = text;
-    if (record.name != name) record.name = name;
+    if (symbol->namedRecord != &record || symbol->namedBy != &statement) {
+        if (record.text != text) record.text = text;
+        if (record.name != name) record.name = name;
+        symbol->namedRecord = &record;
+        symbol->namedBy = &statement;
+    }
     record.text2.clear();
     record.text3.clear();
     // The same series as the last run's is not taken again (a share costs two atomic steps).
