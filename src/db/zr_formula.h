@@ -93,7 +93,8 @@ public:
 
     void executeProgram(ZRFormulaNode* first);
     void executeStatement(ZRFormulaNode* statement, int32_t index);
-    std::shared_ptr<tillerbay::ZRXYDataSeries> evaluate(ZRFormulaNode* node);
+    // The node's values, as its result holds them (null for no node), until the node is evaluated again.
+    const std::shared_ptr<tillerbay::ZRXYDataSeries>& evaluate(ZRFormulaNode* node);
     std::shared_ptr<tillerbay::ZRXYDataSeries> callBuiltin(ZRFormulaNode* call);
     std::shared_ptr<tillerbay::ZRXYDataSeries> priceSeries(ZRFormulaNode* call, int32_t field);
     // A drawing statement: checks its arguments, evaluates them and files its drawing record (kind

@@ -157,5 +157,6 @@ ZRFormulaOutput* ZRFormula::executeDrawStatement(ZRFormulaNode* statement) {
     symbol->stylesOf = statement;
     symbol->kind = kSymDrawing;
     symbol->output = std::move(record);
+    symbol->namedRecord = nullptr;
     return symbol->output.get();
 }

@@ -46,6 +46,9 @@ int32_t operatorSubCode(int32_t tokenKind) {
     }
 }
 
+// What evaluate answers for no node.
+const SeriesPtr noSeries;
+
 void setResult(ZRFormulaNode& node, SeriesPtr result) {
     if (result != node.result) node.result = std::move(result);
 }
@@ -63,8 +66,12 @@ ZRFormulaSymbol& fileRecord(ZRFormulaParser& parser, const std::string& name, co
     }
     if (!symbol->output) symbol->output = std::make_unique<ZRFormulaOutput>();
     ZRFormulaOutput& record = *symbol->output;
-    if (record.text != text) record.text = text;
-    if (record.name != name) record.name = name;
+    if (symbol->namedRecord != &record || symbol->namedBy != &statement) {
+        if (record.text != text) record.text = text;
+        if (record.name != name) record.name = name;
+        symbol->namedRecord = &record;
+        symbol->namedBy = &statement;
+    }
     record.text2.clear();
     record.text3.clear();
     // The same series as the last run's is not taken again (a share costs two atomic steps).
@@ -375,17 +382,16 @@ SeriesPtr joinArgumentTree(ZRFormulaParser& parser, TreeWork& work, ZRFormulaNod
                                        ZRFormulaNode& tree) {
     TreeWork work(parser, true);
     // The chain starts at the last argument; arguments are evaluated from the last to the first.
-    SeriesPtr chain[3];
+    const SeriesPtr* chain[3];
     int32_t given = 0;
-    for (ZRFormulaNode* a = call.children[0].get(); a && given < 3; a = a->next.get()) chain[given++] = formula.evaluate(a);
-    SeriesPtr none;
-    const SeriesPtr& first = given >= 1 ? chain[given - 1] : none;
-    const SeriesPtr& second = given >= 2 ? chain[given - 2] : none;
+    for (ZRFormulaNode* a = call.children[0].get(); a && given < 3; a = a->next.get()) chain[given++] = &formula.evaluate(a);
+    const SeriesPtr& first = given >= 1 ? *chain[given - 1] : noSeries;
+    const SeriesPtr& second = given >= 2 ? *chain[given - 2] : noSeries;
     FormulaRunContext context{formula.bars, formula.start, &formula};
     const ZRFormulaNode* parent = call.parent;
     if (parent && parent->category == kNodeExpression && parent->kind == kExprBinary)
         context.recursions = &parser.deferredRecursions;
-    SeriesPtr result = joinArgumentTree(parser, work, call, tree, context, first, second, none);
+    SeriesPtr result = joinArgumentTree(parser, work, call, tree, context, first, second, noSeries);
     formula.start = context.start;
     return result;
 }
@@ -465,8 +471,8 @@ void ZRFormula::executeStatement(ZRFormulaNode* statement, int32_t index) {
     }
 }
 
-SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
-    if (!node) return nullptr;
+const SeriesPtr& ZRFormula::evaluate(ZRFormulaNode* node) {
+    if (!node) return noSeries;
     if (node->category == kNodeStatement) {
         if (node->kind == kStmtUserCall)
             throw zrformula::ZRFormulaException("unimplement call " + node->text + " at line " + std::to_string(node->line));
@@ -494,16 +500,13 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         }
         ZRFormulaNode* const* spine = longSpine.empty() ? shortSpine : longSpine.data();
         // A literal operand (a number or a parameter) is read by its value.
-        auto operand = [this](ZRFormulaNode* child, SeriesPtr& series) {
+        auto operand = [this](ZRFormulaNode* child) {
             zrformula::OperatorOperand read = literalOperand(child);
             if (!read.literal && child) read.series = fieldOfRun(*parser_, *child);
             if (!read.literal && !read.series && child && child->kind == kExprVariable &&
                 parser_->readInPlaceRun == parser_->runSerial)
                 read.series = variableInPlace(*this, *parser_, *child);
-            if (!read.literal && !read.series) {
-                series = evaluate(child);
-                read.series = series.get();
-            }
+            if (!read.literal && !read.series) read.series = evaluate(child).get();
             return read;
         };
         // The operators of one tree (this node, unless its parent is an operator too) leave their
@@ -513,11 +516,10 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         // A tree that an element-wise call's pass joins has that call as its root.
         const bool root = node->plan.treeRoot;
         TreeWork work(*parser_, root);
-        SeriesPtr left, right;
-        zrformula::OperatorOperand leftOperand = operand(leftmost, left);
+        zrformula::OperatorOperand leftOperand = operand(leftmost);
         for (std::size_t at = length; at-- > 0;) {
             ZRFormulaNode& op = *spine[at];
-            const zrformula::OperatorOperand rightOperand = operand(op.children[1].get(), right);
+            const zrformula::OperatorOperand rightOperand = operand(op.children[1].get());
             const int32_t subCode = operatorSubCode(op.tokenKind);
             // The operator's result stays held by its node alone: no share of it is taken here.
             tillerbay::ZRXYDataSeries* made = nullptr;
@@ -536,8 +538,8 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
         const double value = literalValue(*node);
         SeriesPtr result = readInRun(*node) ? zrformula::literalArgument(context, *node, value)
                                             : zrformula::constantSeries(context, *node, value);
-        setResult(*node, result);
-        return result;
+        setResult(*node, std::move(result));
+        return node->result;
     }
     case kExprVariable: {
         const ZRFormulaSymbol* symbol = symbolOf(*parser_, *node);
@@ -553,36 +555,39 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
             result = zrformula::copiedSeries(context, *node, symbol->valueSeries.get(), symbol->changedFrom);
         }
         if (!result) node->changedFrom = 0;
-        setResult(*node, result);
-        return result;
+        setResult(*node, std::move(result));
+        return node->result;
     }
     case kExprCall: {
         ZRFormulaParser::CallMemo identity;
         const bool pure = callIdentity(*node, identity);
-        if (pure && readInRun(*node)) {
+        // Whether the memos were searched for this call (and it was not there): its arguments are
+        // fields and literals, so running it files no memo of the same call.
+        const bool searched = pure && readInRun(*node);
+        if (searched) {
             // The same call made earlier in this run: its result, read in place.
             if (const ZRFormulaParser::CallMemo* earlier = findCall(*parser_, identity)) {
                 SeriesPtr result = zrformula::sharedSeries(context, *node, earlier->result, earlier->changedFrom);
-                setResult(*node, result);
-                return result;
+                setResult(*node, std::move(result));
+                return node->result;
             }
         }
         const std::size_t recursionsBefore = parser_->deferredRecursions.size();
         SeriesPtr result = callBuiltin(node);
         if (!result) node->changedFrom = 0;
-        setResult(*node, result);
+        setResult(*node, std::move(result));
         // A call whose values wait for its tree is not read elsewhere before they are made.
         const bool waiting = parser_->deferredRecursions.size() > recursionsBefore;
-        if (pure && result && !waiting && !findCall(*parser_, identity)) {
-            identity.result = result;
+        if (pure && node->result && !waiting && (searched || !findCall(*parser_, identity))) {
+            identity.result = node->result;
             identity.changedFrom = node->changedFrom;
             parser_->callMemos.push_back(std::move(identity));
         }
-        return result;
+        return node->result;
     }
     case kExprEmpty:
         setResult(*node, nullptr);
-        return nullptr;
+        return node->result;
     case kExprString: {
         SeriesPtr result;
         if (bars) {
@@ -590,8 +595,8 @@ SeriesPtr ZRFormula::evaluate(ZRFormulaNode* node) {
             result = std::make_shared<ZRXYDataSeries>(node->text.c_str(), bars->period, n, bars->times, bars->closes);
         }
         node->changedFrom = 0;
-        setResult(*node, result);
-        return result;
+        setResult(*node, std::move(result));
+        return node->result;
     }
     default:
         throw zrformula::ZRFormulaException("Unkown node kind\r\n");
@@ -602,13 +607,13 @@ SeriesPtr ZRFormula::callBuiltin(ZRFormulaNode* call) {
     // A call whose pass joins the tree of its first argument runs that tree, as its root.
     if (ZRFormulaNode* joined = call->plan.joined) return joinedCall(*this, *parser_, *call, *joined);
     // The chain starts at the last argument; arguments are evaluated from the last to the first.
-    SeriesPtr chain[4];
+    // Each argument's series is held by its node, which nothing else in this call changes.
+    const SeriesPtr* chain[4];
     int32_t given = 0;
-    for (ZRFormulaNode* a = call->children[0].get(); a && given < 4; a = a->next.get()) chain[given++] = evaluate(a);
-    SeriesPtr none;
-    const SeriesPtr& first = given >= 1 ? chain[given - 1] : none;
-    const SeriesPtr& second = given >= 2 ? chain[given - 2] : none;
-    const SeriesPtr& third = given >= 3 ? chain[given - 3] : none;
+    for (ZRFormulaNode* a = call->children[0].get(); a && given < 4; a = a->next.get()) chain[given++] = &evaluate(a);
+    const SeriesPtr& first = given >= 1 ? *chain[given - 1] : noSeries;
+    const SeriesPtr& second = given >= 2 ? *chain[given - 2] : noSeries;
+    const SeriesPtr& third = given >= 3 ? *chain[given - 3] : noSeries;
     FormulaRunContext context{bars, start, this};
     // A call only an operator reads may leave its recursion to the operator's tree.
     const ZRFormulaNode* parent = call->parent;

@@ -38,6 +38,10 @@ struct ZRFormulaSymbol {
     const ZRFormulaNode* stylesOf = nullptr; // the statement whose style words `styles` copies
     int32_t changedFrom = 0;                 // first bar of valueSeries that changed in the last run
     uint64_t filedRun = 0;                   // the run (runSerial) that last filed valueSeries
+    // The output record whose name and text the statement `namedBy` set last (so that its next
+    // filing of the same record leaves them as they are without comparing them).
+    const ZRFormulaOutput* namedRecord = nullptr;
+    const ZRFormulaNode* namedBy = nullptr;
     // A variable worked out where operators read it instead of written (see the evaluator): its
     // assignment's REF call, good in the run `filedRun`; valueSeries then holds nothing of it.
     ZRFormulaNode* readInPlaceAs = nullptr;

@@ -93,6 +93,7 @@ std::string tickAppendCheck(const char* name, const char* text, int32_t start, c
         bars->reserve(i + 1);
         for (int k = 3; k >= 0; --k) {
             bars->closes[i] = original->closes[i] + 0.7 * k;
+            bars->markChanged();
             if (hook) hook(*bars);
             replay->run();
         }

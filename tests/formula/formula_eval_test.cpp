@@ -228,8 +228,8 @@ TEST(FormulaEvalIncremental, FieldsFollowTheBarsWhenTheirBlockMoves) {
 }
 
 // The result series over the bars show one block of the bars' keys between them: every output's
-// keys are the bars' after a tick, new bars, a move of the bars' block, keys rewritten in place and
-// fewer bars, and a series kept past its formula and its bars still reads its keys.
+// keys are the bars' after a tick, new bars, a move of the bars' block, keys rewritten in place (by
+// setBar, or in the arrays and then marked) and fewer bars, and a series kept past its formula and its bars still reads its keys.
 TEST(FormulaEvalIncremental, OutputKeysAreTheBarsKeysAndOutliveTheirRun) {
     auto bars = makeBars(1020);
     auto f = makeFormula("A:MA(C,3); B:C-O; D:EMA(C,5)*2+V; E:STD(C,4)/HHV(H,2);");
@@ -262,6 +262,15 @@ TEST(FormulaEvalIncremental, OutputKeysAreTheBarsKeysAndOutliveTheirRun) {
     f->lastCount = -1;
     ASSERT_TRUE(f->run());
     check("keys shifted");
+    // A full run over the same bars unchanged, then over keys written in the arrays and marked.
+    f->lastCount = -1;
+    ASSERT_TRUE(f->run());
+    check("full run, bars unchanged");
+    for (int32_t i = 0; i < bars->count(); ++i) bars->times[i] -= 3600;
+    bars->markChanged();
+    f->lastCount = -1;
+    ASSERT_TRUE(f->run());
+    check("keys written in place");
     bars->reserve(700);
     ASSERT_TRUE(f->run());
     check("fewer bars");

@@ -127,14 +127,19 @@ tillerbay::ZRXYDataSeries* binaryOperator(const FormulaRunContext& context, ZRFo
     // A deferred pass is filed even when it has no bar to compute, so that the tree's root can
     // widen it (see fuseOperatorTree).
     if (both > from || deferred) {
-        const kernels::KernelPass pass{static_cast<kernels::BinaryOp>(subCode),
-                                       {left.literal ? nullptr : left.series->values, left.value},
-                                       {right.literal ? nullptr : right.series->values, right.value},
-                                       node.result->values,
-                                       std::min(from, both),
-                                       both};
-        if (deferred) deferred->push_back(pass);
-        else kernels::runPassesByStretch(&pass, 1, both - from);
+        // The pass is written field by field where it is kept: a copy of one built on the stack
+        // would read it back in wider pieces than it was written, which waits for the writes.
+        kernels::KernelPass alone;
+        kernels::KernelPass& pass = deferred ? deferred->emplace_back() : alone;
+        pass.op = static_cast<kernels::BinaryOp>(subCode);
+        pass.a.values = left.literal ? nullptr : left.series->values;
+        pass.a.value = left.value;
+        pass.b.values = right.literal ? nullptr : right.series->values;
+        pass.b.value = right.value;
+        pass.out = node.result->values;
+        pass.from = std::min(from, both);
+        pass.to = both;
+        if (!deferred) kernels::runPassesByStretch(&pass, 1, both - from);
     }
     for (int32_t i = std::max(from, both); i < n; ++i) node.result->values[i] = kNaN;
     finishResult(node, n, times);

@@ -26,11 +26,17 @@ void SharedKeys::replace(const int32_t* times, int32_t n) {
 void SharedKeys::refresh(const tillerbay::ZROHLCDataSerial* bars, int32_t start) {
     if (!bars) {
         barsTimes_ = nullptr;
+        barsSerial_ = 0;
         return;
     }
     const int32_t n = bars->count();
     const int32_t* times = bars->times;
+    const bool unchanged = block_ && bars->serialNumber == barsSerial_ && bars->changeMark() == barsMark_ &&
+                           times == barsTimes_ && n == count_;
     barsTimes_ = times;
+    barsSerial_ = bars->serialNumber;
+    barsMark_ = bars->changeMark();
+    if (unchanged) return;
     if (!block_ || block_->capacity < tillerbay::seriesGrowthFor(n)) return replace(times, n);
     int32_t* keys = block_->keys.get();
     // The keys the series of the block may show: those below its count.

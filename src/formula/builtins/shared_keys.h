@@ -24,7 +24,8 @@ class SharedKeys {
 public:
     // Makes the block hold the keys of bars 0 .. count-1 (none without bars). With start >= 0 the
     // keys before it are taken as unchanged since the last run, as the run itself takes them.
-    // Allocates only when the bars outgrow the block or a key a series shows has changed.
+    // Allocates only when the bars outgrow the block or a key a series shows has changed. Bars whose
+    // change mark is the one of the last refresh are taken as they were, their keys not compared.
     void refresh(const tillerbay::ZROHLCDataSerial* bars, int32_t start);
 
     // Whether a series of n values over `times` may show the block: times are the bars' keys of the
@@ -40,6 +41,9 @@ private:
     std::shared_ptr<KeyBlock> block_;
     const int32_t* barsTimes_ = nullptr;
     int32_t count_ = 0;
+    // The bars of the last refresh (their serialNumber, 0 for none) and their change mark then.
+    std::uint64_t barsSerial_ = 0;
+    std::uint64_t barsMark_ = 0;
 };
 
 // A result series whose keys are a shared block's (its values are its own). The arrays it was made

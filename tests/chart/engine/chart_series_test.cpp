@@ -292,6 +292,43 @@ TEST(ChartSeriesBars, AlignToCloneRangeAndTruncate) {
     EXPECT_EQ(mine->lastTime(), 0);
 }
 
+// Every change to the bars raises the change mark, so a reader that kept the mark sees it; reading
+// and copying out leave it as it was, and a copy is a series of its own (another serial number).
+TEST(ChartSeriesBars, EveryChangeRaisesTheChangeMarkAndReadsLeaveIt) {
+    using Change = void (*)(ZROHLCDataSerial&);
+    const struct {
+        const char* what;
+        Change change;
+        bool raises;
+    } cases[] = {
+        {"setBar of the same values", [](ZROHLCDataSerial& b) { b.setBar(1, 20, 2, 2, 2, 2, 2); }, true},
+        {"reserve of more bars", [](ZROHLCDataSerial& b) { b.reserve(b.count() + 1); }, true},
+        {"reserve past the block", [](ZROHLCDataSerial& b) { b.reserve(5000); }, true},
+        {"reserve of fewer bars", [](ZROHLCDataSerial& b) { b.reserve(1); }, true},
+        {"truncation", [](ZROHLCDataSerial& b) { b.truncateFrom(25); }, true},
+        {"a tick into the last bar", [](ZROHLCDataSerial& b) { b.mergeBarAtKey(30, 3, 9, 3, 9, 1); }, true},
+        {"a tick opening a bar", [](ZROHLCDataSerial& b) { b.mergeBarAtKey(90, 3, 9, 3, 9, 1); }, true},
+        {"a merge", [](ZROHLCDataSerial& b) { b.mergeSeries(*chart_test::barsOf({{15, 1, 1, 1, 1, 1}})); }, true},
+        {"a copy in", [](ZROHLCDataSerial& b) { b.copyFrom(*chart_test::barsOf({{10, 1, 1, 1, 1, 1}})); }, true},
+        {"the arrays written, then marked", [](ZROHLCDataSerial& b) { b.times[0] = 11, b.markChanged(); }, true},
+        {"a truncation that drops nothing", [](ZROHLCDataSerial& b) { b.truncateFrom(100); }, false},
+        {"copying onto itself", [](ZROHLCDataSerial& b) { b.copyFrom(b); }, false},
+        {"reads and range statistics", [](ZROHLCDataSerial& b) { b.updateRange(), (void)b.lastTime(), (void)b.timeAt(1); },
+         false},
+        {"copies out", [](ZROHLCDataSerial& b) { delete b.clone(), delete b.cloneRange(0, 1), delete b.resampleToPeriod(7); },
+         false},
+    };
+    for (const auto& c : cases) {
+        auto bars = barsOf({{10, 1, 1, 1, 1, 1}, {20, 2, 2, 2, 2, 2}, {30, 3, 3, 3, 3, 3}});
+        const std::uint64_t mark = bars->changeMark();
+        c.change(*bars);
+        EXPECT_EQ(bars->changeMark() != mark, c.raises) << c.what;
+    }
+    auto bars = barsOf({{10, 1, 1, 1, 1, 1}});
+    std::unique_ptr<ZROHLCDataSerial> copy(bars->clone());
+    EXPECT_NE(copy->serialNumber, bars->serialNumber);
+}
+
 TEST(ChartSeriesBars, ServesAsTheAutoTradeBarSeries) {
     ZROHLCDataSerial bars("rb2405", 6, 0);
     AutoTradeBarSeries& series = bars;

@@ -222,6 +222,7 @@ std::unique_ptr<ZROHLCDataSerial> KlineDiskCache::seriesOfFile(const std::vector
         series->closes[j] = readFloat(r + 16);
         series->volumes[j] = readInt32(r + 20);
     }
+    series->markChanged();
     if (const std::int32_t first = series->firstValidIndex(); first > 0 || series->count() == 0) {
         series.reset(series->cloneRange(first, series->count() - 1));
     } else {

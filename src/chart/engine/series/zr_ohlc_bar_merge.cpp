@@ -24,6 +24,7 @@ bool ZROHLCDataSerial::foldTick(std::int32_t key, double open, double high, doub
                                 double volume) {
     const auto bars = static_cast<std::int32_t>(volume);
     const bool opened = dataCount == 0 || times[dataCount - 1] < key;
+    ++changeMark_;
     if (opened) {
         if (!growTo(dataCount + 1)) return false;  // no room: the tick is dropped
         const std::int32_t i = dataCount - 1;

@@ -99,6 +99,7 @@ bool ZROHLCDataSerial::prepareForFill(std::int32_t n) {
 }
 
 void ZROHLCDataSerial::install(std::unique_ptr<double[]> block, std::int32_t slots) noexcept {
+    ++changeMark_;
     storage_ = std::move(block);
     capacity = storage_ ? slots : 0;
     stride_ = storage_ ? strideFor(slots) : 0;
@@ -224,6 +225,7 @@ void ZROHLCDataSerial::computeRange(std::int32_t first, std::int32_t last) {
 }
 
 bool ZROHLCDataSerial::growTo(std::int32_t n) {
+    ++changeMark_;
     if (capacity < n) {
         const std::int32_t slots = seriesGrowthFor(n);
         if (storage_ && slots <= stride_) {
@@ -259,6 +261,7 @@ void ZROHLCDataSerial::setBar(std::int32_t i, std::int32_t time, double open, do
                               std::int32_t volume) {
     Lock lock(mutex);
     if (i < 0 || i >= dataCount) throw std::runtime_error("非法越界 ZROHLCDataSerial index.");
+    ++changeMark_;
     times[i] = time;
     opens[i] = open;
     highs[i] = high;
@@ -359,6 +362,7 @@ std::int32_t ZROHLCDataSerial::truncateFrom(std::int32_t cutoff) {
     std::int32_t dropped = 0;
     while (dataCount > 0 && times[dataCount - 1] >= cutoff) --dataCount, ++dropped;
     if (dropped == 0) return 0;
+    ++changeMark_;
     maxVolume = 0;
     maxVolumeIndex = 0;
     for (std::int32_t i = 0; i < dataCount; ++i) {

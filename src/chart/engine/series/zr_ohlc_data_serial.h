@@ -62,6 +62,13 @@ public:
     void updateCloseRange(std::int32_t last);  // statistics from the closes of bars 0..last
     void dump() const;                          // the last five bars to the trace log and standard output
 
+    // The bars' change mark: a count raised by every change this series makes to its bars (their keys,
+    // prices, count or block), so that a reader that kept the mark and serialNumber it last saw learns
+    // in O(1) that nothing changed since. Code that writes the arrays itself (as the K-line cache
+    // does) calls markChanged() once it is done.
+    std::uint64_t changeMark() const noexcept { return changeMark_; }
+    void markChanged() noexcept { ++changeMark_; }
+
     // Live ticks (bar_periods.h): locked; the key from the bar-time rule with tickMode on. A tick whose
     // bucket is not after the last bar updates the last bar. A tick is dropped when the series cannot grow.
     void mergeBar(std::int64_t time, double open, double high, double low, double close, double volume) override;
@@ -116,6 +123,7 @@ private:
 
     std::unique_ptr<double[]> storage_;
     std::int32_t stride_ = 0;  // slots per column in the block, capacity <= stride_
+    std::uint64_t changeMark_ = 0;
 };
 
 }  // namespace tillerbay
