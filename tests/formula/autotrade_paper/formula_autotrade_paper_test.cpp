@@ -118,15 +118,20 @@ struct FormulaAutoTradePaper : ::testing::Test {
             return out;
         });
     }
-    // Plays more ticks of the minute at the price until the auto-trade's one strategy holds `position`.
+    // Plays more ticks of the minute at the price until the auto-trade's one strategy holds `position`:
+    // each tick is given a moment to bring the order and its fill, and after the last the fill, which
+    // comes on its own, is awaited.
     bool holdsAfterTicks(int minute, double price, int position) {
-        for (int i = 0; i < 5; ++i) {
+        const auto holds = [&] {
             const std::vector<Held> list = held();
-            if (list.size() == 1 && list[0].position == position) return true;
+            return list.size() == 1 && list[0].position == position;
+        };
+        if (holds()) return true;
+        for (int i = 0; i < 5; ++i) {
             playMinute(minute, {price});
+            if (pollFor(holds, std::chrono::seconds(1))) return true;
         }
-        const std::vector<Held> list = held();
-        return list.size() == 1 && list[0].position == position;
+        return pollFor(holds);
     }
 };
 
