@@ -11,6 +11,7 @@
 #include "transport/command_codes.h"
 
 class CommandLanes;
+struct WorkerRoute;
 
 using CommandReply = std::function<void(const QKResponse&)>;
 using SyncCommandHandler = std::function<QKResponse(const QKCommand&)>;
@@ -26,4 +27,6 @@ void dispatchCommand(const QKCommand& command, CommandReply reply, CommandLanes*
                      const SyncCommandHandler& handler = {});
 // Gate, idempotency table, router.
 QKResponse executeCommand(const QKCommand& command);
+// The same with the route's hand-on of the worker's answer (route.handedOn tells whether it was used).
+QKResponse executeCommand(const QKCommand& command, WorkerRoute& route);
 QKResponse routeCommand(const QKCommand& command);
