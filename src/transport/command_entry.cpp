@@ -1,5 +1,6 @@
 #include "transport/command_entry.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -84,7 +85,11 @@ QKResponse routeTracked(const QKCommand& command, WorkerRoute& route) {
   return routeToWorker(command, route);
 }
 
+std::atomic<bool> g_answerHandOn{true};
+
 }  // namespace
+
+void setWorkerAnswerHandOn(bool on) noexcept { g_answerHandOn.store(on, std::memory_order_relaxed); }
 
 static_assert(CommandLanes::kAccountLanes == kAccountSlotCount, "one lane per account slot");
 
@@ -115,6 +120,8 @@ void dispatchCommand(const QKCommand& command, CommandReply reply, CommandLanes*
   std::function<void()> task;
   if (handler) {
     task = [copy, reply, handler] { reply(handler(*copy)); };
+  } else if (!g_answerHandOn.load(std::memory_order_relaxed)) {
+    task = [copy, reply] { reply(executeCommand(*copy)); };
   } else {
     // The worker's answer leaves for the client from the worker's thread as it is pushed; the lane
     // still waits for it (and answers in its place when the worker does not), then settles the
