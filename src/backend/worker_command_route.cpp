@@ -22,29 +22,6 @@ QKResponse answer(const QKCommand& c, int32_t result, const char* message) {
 
 std::atomic<uint32_t> g_postedIds{0};
 
-// The hand-on of one routed command's answer, restored to the command's own request id.
-struct HandOnAnswer {
-  AnswerHandOn handOn;
-  int32_t requestId;
-};
-
-void handOnAnswer(void* context, const QKResponse& answer) {
-  const auto& h = *static_cast<const HandOnAnswer*>(context);
-  auto copy = std::make_unique<QKResponse>(answer);
-  copy->requestId = h.requestId;
-  h.handOn.deliver(h.handOn.context, *copy);
-}
-
-// Disarms the hand-on as the router stops waiting, whichever way; records whether it was used.
-struct HandOnScope {
-  AccountWorker& worker;
-  WorkerRoute& route;
-  bool armed = false;
-  ~HandOnScope() {
-    if (armed) route.handedOn = worker.disarmAnswerHandOff();
-  }
-};
-
 }  // namespace
 
 QKResponse accountNotServedAnswer(const QKCommand& c) {
@@ -69,7 +46,6 @@ int32_t nextPostedCommandId() noexcept {
 
 QKResponse routeCommandToWorker(AccountWorker& worker, const QKCommand& command, WorkerRoute& route) {
   route.end = WorkerRouteEnd::Answered;
-  route.handedOn = false;
   // Traffic between workers never comes from a client.
   if (isWorkerPeerCommand(command.code))
     return answer(command, kResultNotSupported, "copy-trading commands come from account workers only");
@@ -83,12 +59,6 @@ QKResponse routeCommandToWorker(AccountWorker& worker, const QKCommand& command,
   }
   std::lock_guard<std::mutex> reader(worker.responseReaderMutex());
   worker.takeLostAnswer(postedId);  // a mark left by an earlier command of the same id
-  HandOnAnswer handOn{route.handOn, command.requestId};
-  HandOnScope handOnScope{worker, route};
-  if (route.handOn.deliver) {
-    worker.armAnswerHandOff(postedId, &handOnAnswer, &handOn);
-    handOnScope.armed = true;
-  }
   const InboundEvent e = makeInboundEvent(kInboundCommand, worker.identity(), h);
   const int64_t postDeadline = platform::os::steadyNs() + 50'000'000;
   while (!worker.postInboundEvent(e, false)) {

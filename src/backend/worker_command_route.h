@@ -26,17 +26,8 @@ enum class WorkerRouteEnd {
   Abandoned,    // 2002: the account stopped being served while the router waited
 };
 
-// Hands the worker's answer on as soon as the worker pushes it (on the worker's thread, the answer
-// carrying the command's own request id); the router returns the answer all the same.
-struct AnswerHandOn {
-  void (*deliver)(const void* context, const QKResponse& answer) = nullptr;
-  const void* context = nullptr;
-};
-
 struct WorkerRoute {
   int deadlineSeconds = 6;
-  AnswerHandOn handOn;     // none when deliver is empty
-  bool handedOn = false;   // set by routeCommandToWorker: the answer went through handOn
   int32_t postedId = 0;  // the id the worker sees (nextPostedCommandId); 0 means the command's own
   StaleResponseSink staleSink = nullptr;
   ServedProbe served = nullptr;

@@ -1,6 +1,5 @@
 #include "transport/command_entry.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -85,11 +84,7 @@ QKResponse routeTracked(const QKCommand& command, WorkerRoute& route) {
   return routeToWorker(command, route);
 }
 
-std::atomic<bool> g_answerHandOn{true};
-
 }  // namespace
-
-void setWorkerAnswerHandOn(bool on) noexcept { g_answerHandOn.store(on, std::memory_order_relaxed); }
 
 static_assert(CommandLanes::kAccountLanes == kAccountSlotCount, "one lane per account slot");
 
@@ -112,41 +107,20 @@ void dispatchCommand(const QKCommand& command, CommandReply reply, CommandLanes*
       if (query(command, [reply, use](const QKResponse& r) { reply(r); })) return;
     }
   }
+  SyncCommandHandler run = handler ? handler : SyncCommandHandler(&executeCommand);
   if (!lanes) {
-    reply(handler ? handler(command) : executeCommand(command));
+    reply(run(command));
     return;
   }
   auto copy = std::make_shared<QKCommand>(command);
-  std::function<void()> task;
-  if (handler) {
-    task = [copy, reply, handler] { reply(handler(*copy)); };
-  } else if (!g_answerHandOn.load(std::memory_order_relaxed)) {
-    task = [copy, reply] { reply(executeCommand(*copy)); };
-  } else {
-    // The worker's answer leaves for the client from the worker's thread as it is pushed; the lane
-    // still waits for it (and answers in its place when the worker does not), then settles the
-    // command's key. A client sends a key again only when no answer came, so the answer can go
-    // before the key's settling.
-    task = [copy, reply] {
-      WorkerRoute route;
-      route.handOn.deliver = [](const void* to, const QKResponse& r) { (*static_cast<const CommandReply*>(to))(r); };
-      route.handOn.context = &reply;
-      const QKResponse r = executeCommand(*copy, route);
-      if (!route.handedOn) reply(r);
-    };
-  }
-  if (!lanes->post(commandLaneFor(command), std::move(task)))
+  if (!lanes->post(commandLaneFor(command), [copy, reply, run] { reply(run(*copy)); }))
     reply(answer(command, kResultBusy, "command queue full"));
 }
 
 QKResponse executeCommand(const QKCommand& command) {
-  WorkerRoute route;
-  return executeCommand(command, route);
-}
-
-QKResponse executeCommand(const QKCommand& command, WorkerRoute& route) {
   if (!gateEnter(commandGate)) return answer(command, kResultNotConnected, "backend is shutting down");
   GateUse leave;
+  WorkerRoute route;
   route.postedId = nextPostedCommandId();
   if (!command.idempotencyKey[0]) return routeTracked(command, route);
   IdempotencyTable& table = idempotencyTable();

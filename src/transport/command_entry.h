@@ -11,7 +11,6 @@
 #include "transport/command_codes.h"
 
 class CommandLanes;
-struct WorkerRoute;
 
 using CommandReply = std::function<void(const QKResponse&)>;
 using SyncCommandHandler = std::function<QKResponse(const QKCommand&)>;
@@ -25,11 +24,6 @@ int commandLaneFor(const QKCommand& command) noexcept;
 // given, on the calling thread otherwise; reply is called once.
 void dispatchCommand(const QKCommand& command, CommandReply reply, CommandLanes* lanes,
                      const SyncCommandHandler& handler = {});
-// On lanes, the worker's answer to a routed command leaves from the worker's thread as it is pushed
-// (on, the default); off, the lane sends it once it read it. The benchmark of the click compares them.
-void setWorkerAnswerHandOn(bool on) noexcept;
 // Gate, idempotency table, router.
 QKResponse executeCommand(const QKCommand& command);
-// The same with the route's hand-on of the worker's answer (route.handedOn tells whether it was used).
-QKResponse executeCommand(const QKCommand& command, WorkerRoute& route);
 QKResponse routeCommand(const QKCommand& command);

@@ -125,7 +125,7 @@ TransportClients TransportFactory::create(const TransportOptions& options) {
   if (options.mode != kTransportModeLoopback) return remoteClients(options);
   Loopback& l = loopback();
   std::unique_lock<std::mutex> lock(l.mutex);
-  const SyncCommandHandler handler = options.commandHandler;  // empty: the command entry
+  const SyncCommandHandler handler = options.commandHandler ? options.commandHandler : SyncCommandHandler(&executeCommand);
   const int commandBase = options.commandPort > 0 ? options.commandPort : kDefaultCommandPort;
   const int streamBase = options.streamPort > 0 ? options.streamPort : kDefaultStreamPort;
   if (l.token.empty()) l.token = makeChannelToken();

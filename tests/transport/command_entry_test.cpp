@@ -5,7 +5,6 @@
 #include <atomic>
 #include <future>
 #include <string>
-#include <thread>
 
 #include "backend/account_slot_table.h"
 #include "shared/runtime/backend_flags.h"
@@ -240,56 +239,6 @@ TEST_F(CommandEntryTest, AsyncQueriesBypassTheLanesAndAHungWorkerStallsOnlyItsLa
   EXPECT_EQ(fineResult.get_future().get(), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
   EXPECT_EQ(hungResult.get_future().get(), kResultTimedOut);
-}
-
-// The worker's answer leaves for the client from the worker's thread as it is pushed, once; the
-// lane answers in its place when the worker gives no answer in time (late, or given up on), and
-// the late answer then sends nothing more. The key is settled by the lane all the same.
-TEST_F(CommandEntryTest, TheWorkersAnswerLeavesFromItsThreadOnceOrTheLaneAnswersInstead) {
-  AnsweringWorker& w = addWorker("HANDON-A");
-  w.lateMs = 1500;
-  CommandLanes lanes;
-  struct Case {
-    uint16_t code;
-    const char* key;
-    int32_t result;
-    bool fromWorkerThread;
-  };
-  const Case cases[] = {
-      {302, "K-on", 0, true},                   // answered: handed on by the worker
-      {998, "K-late", kResultTimedOut, false},  // answered after the deadline
-      {997, "K-lost", kResultTimedOut, false},  // carried out, its answer given up on
-  };
-  int32_t requestId = 40;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    const int answeredBefore = w.answered.load();
-    std::atomic<int> replies{0};
-    std::atomic<int32_t> repliedId{0};
-    std::promise<std::pair<int32_t, std::thread::id>> first;
-    auto sent = command(c.code, ++requestId, "HANDON-A", c.key);
-    dispatchCommand(*sent, [&](const QKResponse& r) {
-      repliedId.store(r.requestId);
-      if (replies.fetch_add(1) == 0) first.set_value({r.result, std::this_thread::get_id()});
-    }, &lanes);
-    const auto [result, thread] = first.get_future().get();
-    EXPECT_EQ(result, c.result);
-    EXPECT_EQ(repliedId.load(), requestId);
-    EXPECT_EQ(thread == w.commandThread.load(), c.fromWorkerThread);
-    // Whatever the worker still does with the command ends before the test looks again: the lane has
-    // finished the command once a task posted after it ran, and a late answer has been pushed.
-    if (c.code == 998) ASSERT_TRUE(waitUntil([&] { return w.answered.load() == answeredBefore + 1; }));
-    std::promise<void> laneDone;
-    ASSERT_TRUE(lanes.post(commandLaneFor(*sent), [&] { laneDone.set_value(); }));
-    laneDone.get_future().wait();
-    EXPECT_EQ(replies.load(), 1);
-  }
-  // The handed-on answer settled its key: the command sent again is replayed, not carried out again.
-  const int seen = w.seen.load();
-  const QKResponse again = executeCommand(*command(302, 60, "HANDON-A", "K-on"));
-  EXPECT_EQ(again.requestId, 60);
-  EXPECT_STREQ(again.message, "done 302");
-  EXPECT_EQ(w.seen.load(), seen);
 }
 
 }  // namespace

@@ -45,7 +45,6 @@ class AnsweringWorker : public AccountWorker {
   ~AnsweringWorker() override { stopRunLoop(); }
   void onCommand(QKCommand& c, FixedObjectPool&) override {
     seen.fetch_add(1);
-    commandThread.store(std::this_thread::get_id());
     if (c.code == 999) return;
     if (c.code == 997) {
       markAnswerLost(c.requestId);
@@ -63,7 +62,6 @@ class AnsweringWorker : public AccountWorker {
   }
   std::atomic<int> seen{0};
   std::atomic<int> answered{0};
-  std::atomic<std::thread::id> commandThread{};  // the run loop's thread, once it took a command
   int lateMs = 1500;
 };
 

@@ -49,7 +49,6 @@
 #include "support/paper_backend_root.h"
 #include "support/percentile.h"
 #include "transport/proxy/client_proxy.h"
-#include "transport/command_entry.h"
 #include "transport/stream_subscriptions_applied.h"
 #include "transport/wire_frames.h"
 
@@ -342,149 +341,84 @@ bool timeClick(benchmark::State& state, BareEchoClient& echo, const QKCommand& a
   return false;
 }
 
-// One click of the loop: the insert of a resting buy for the next account in turn, its "未成交" push,
-// its cancel and the cancel's push, each timed into s. False, with the reason in the state, on a
-// failure.
-bool clickOnce(benchmark::State& state, PaperSession& session, BareEchoClient& echo, long click, ClickSamples& s) {
-  QKClientProxy& proxy = session.proxy();
-  const int accounts = static_cast<int>(session.accounts().size());
-  const std::string& account = session.accounts()[static_cast<std::size_t>(click % accounts)];
-  const RestingBuy& buy = kRestingBuys[(click / accounts) % 2];
-  OrderRequest order;
-  std::memset(&order, 0, sizeof order);
-  std::snprintf(order.contract, sizeof order.contract, "%s", buy.contract);
-  std::snprintf(order.exchange, sizeof order.exchange, "%s", buy.exchange);
-  std::snprintf(order.accountId, sizeof order.accountId, "%s", account.c_str());
-  order.price = buy.price;
-  order.volume = 1;
-  QKCommand insertSent = accountCommand(302, account);
-  std::snprintf(insertSent.contract, sizeof insertSent.contract, "%s", buy.contract);
-  std::snprintf(insertSent.exchange, sizeof insertSent.exchange, "%s", buy.exchange);
-  insertSent.price = buy.price;
-  insertSent.volume = 1;
-  Clock::time_point clicked;
-  QKResponse answer;
-  if (!timeClick(state, echo, insertSent, [&] { return proxy.insertOrder(order); }, s.echoInsert, s.insert, clicked,
-                 answer))
-    return false;
-  state.SetIterationTime(s.insert.back() / 1e6);
-  const char* ref = std::strstr(answer.message, "ref=");
-  if (ref == nullptr) {
-    state.SkipWithError(answer.message);
-    return false;
-  }
-  const std::string orderRef = ref + 4;
-  const std::string key = orderKey(account.c_str(), orderRef.c_str());
-  OrderPushes::Seen seen;
-  if (!session.pushes.waitFor(key, [](const OrderPushes::Seen& x) { return x.accepted != Clock::time_point{}; },
-                              &seen)) {
-    state.SkipWithError("the order's \"未成交\" report did not come");
-    return false;
-  }
-  s.acceptedPush.push_back(micros(seen.accepted - clicked));
-  s.firstPush.push_back(micros(seen.first - clicked));
-  ++s.firstPushStatus[std::clamp(seen.firstStatus, 0, 7)];
-
-  QKCommand cancelSent = accountCommand(301, account);
-  std::snprintf(cancelSent.orderRef, sizeof cancelSent.orderRef, "%s", orderRef.c_str());
-  std::snprintf(cancelSent.contract, sizeof cancelSent.contract, "%s", buy.contract);
-  std::snprintf(cancelSent.exchange, sizeof cancelSent.exchange, "%s", buy.exchange);
-  const auto cancel = [&] { return proxy.cancelOrder(orderRef.c_str(), buy.contract, buy.exchange, account.c_str()); };
-  if (!timeClick(state, echo, cancelSent, cancel, s.echoCancel, s.cancel, clicked, answer)) return false;
-  if (!session.pushes.waitFor(key, [](const OrderPushes::Seen& x) { return x.cancelled != Clock::time_point{}; },
-                              &seen)) {
-    state.SkipWithError("the cancel's push did not come");
-    return false;
-  }
-  s.cancelPush.push_back(micros(seen.cancelled - clicked));
-  session.pushes.forget(key);
-  session.runUiThread();
-  return true;
-}
-
-// The paper session and the bare echo beside it, for one row; start() is false, with the reason in
-// the state, when either did not start.
-struct ClickRig {
-  explicit ClickRig(int accounts) : session(accounts) {}
-  PaperSession session;
-  BareEchoServer echoServer;
-  BareEchoClient echo;
-  bool start(benchmark::State& state) {
-    if (!session.ready()) {
-      state.SkipWithError(session.failure().c_str());
-      return false;
-    }
-    const int echoPort = echoServer.start(27500);
-    if (echoPort < 0 || !echo.connect(echoPort)) {
-      state.SkipWithError("the bare echo did not start");
-      return false;
-    }
-    return true;
-  }
-};
-
 void BM_OrderClickRoundTrip(benchmark::State& state) {
   const int accounts = static_cast<int>(state.range(0));
   AccountWorker::setSpinBeforeSleepNs(state.range(1) * 1000);
   struct SpinBack {
     ~SpinBack() { AccountWorker::setSpinBeforeSleepNs(AccountWorker::kSpinBeforeSleepNs); }
   } spinBack;
-  ClickRig rig(accounts);
-  if (!rig.start(state)) return;
+  PaperSession session(accounts);
+  if (!session.ready()) {
+    state.SkipWithError(session.failure().c_str());
+    return;
+  }
+  BareEchoServer echoServer;
+  BareEchoClient echo;
+  const int echoPort = echoServer.start(27500);
+  if (echoPort < 0 || !echo.connect(echoPort)) {
+    state.SkipWithError("the bare echo did not start");
+    return;
+  }
+  QKClientProxy& proxy = session.proxy();
   ClickSamples s;
   s.reserve(static_cast<std::size_t>(state.max_iterations));
   long click = 0;
-  for (auto _ : state)
-    if (!clickOnce(state, rig.session, rig.echo, click++, s)) break;
+  for (auto _ : state) {
+    const std::string& account = session.accounts()[static_cast<std::size_t>(click % accounts)];
+    const RestingBuy& buy = kRestingBuys[(click / accounts) % 2];
+    ++click;
+    OrderRequest order;
+    std::memset(&order, 0, sizeof order);
+    std::snprintf(order.contract, sizeof order.contract, "%s", buy.contract);
+    std::snprintf(order.exchange, sizeof order.exchange, "%s", buy.exchange);
+    std::snprintf(order.accountId, sizeof order.accountId, "%s", account.c_str());
+    order.price = buy.price;
+    order.volume = 1;
+    QKCommand insertSent = accountCommand(302, account);
+    std::snprintf(insertSent.contract, sizeof insertSent.contract, "%s", buy.contract);
+    std::snprintf(insertSent.exchange, sizeof insertSent.exchange, "%s", buy.exchange);
+    insertSent.price = buy.price;
+    insertSent.volume = 1;
+    Clock::time_point clicked;
+    QKResponse answer;
+    if (!timeClick(state, echo, insertSent, [&] { return proxy.insertOrder(order); }, s.echoInsert, s.insert, clicked,
+                   answer))
+      break;
+    state.SetIterationTime(s.insert.back() / 1e6);
+    const char* ref = std::strstr(answer.message, "ref=");
+    if (ref == nullptr) {
+      state.SkipWithError(answer.message);
+      break;
+    }
+    const std::string orderRef = ref + 4;
+    const std::string key = orderKey(account.c_str(), orderRef.c_str());
+    OrderPushes::Seen seen;
+    if (!session.pushes.waitFor(key, [](const OrderPushes::Seen& x) { return x.accepted != Clock::time_point{}; },
+                                &seen)) {
+      state.SkipWithError("the order's \"未成交\" report did not come");
+      break;
+    }
+    s.acceptedPush.push_back(micros(seen.accepted - clicked));
+    s.firstPush.push_back(micros(seen.first - clicked));
+    ++s.firstPushStatus[std::clamp(seen.firstStatus, 0, 7)];
+
+    QKCommand cancelSent = accountCommand(301, account);
+    std::snprintf(cancelSent.orderRef, sizeof cancelSent.orderRef, "%s", orderRef.c_str());
+    std::snprintf(cancelSent.contract, sizeof cancelSent.contract, "%s", buy.contract);
+    std::snprintf(cancelSent.exchange, sizeof cancelSent.exchange, "%s", buy.exchange);
+    const auto cancel = [&] { return proxy.cancelOrder(orderRef.c_str(), buy.contract, buy.exchange, account.c_str()); };
+    if (!timeClick(state, echo, cancelSent, cancel, s.echoCancel, s.cancel, clicked, answer)) break;
+    if (!session.pushes.waitFor(key, [](const OrderPushes::Seen& x) { return x.cancelled != Clock::time_point{}; },
+                                &seen)) {
+      state.SkipWithError("the cancel's push did not come");
+      break;
+    }
+    s.cancelPush.push_back(micros(seen.cancelled - clicked));
+    session.pushes.forget(key);
+    session.runUiThread();
+  }
   report(state, s, accounts, static_cast<int>(state.range(1)));
 }
-// The worker's answer handed on from its thread against the lane sending it, in one run: the road
-// changes every second click, so that each account and contract meets both at the same moments of
-// the machine. Reported: the p50 of each road, and the hand-on's over the lane's.
-void BM_AnswerHandOnAgainstLane(benchmark::State& state) {
-  const int accounts = static_cast<int>(state.range(0));
-  struct HandOnBack {
-    ~HandOnBack() { setWorkerAnswerHandOn(true); }
-  } handOnBack;
-  ClickRig rig(accounts);
-  if (!rig.start(state)) return;
-  ClickSamples road[2];  // 0 the lane sends the answer, 1 the worker hands it on
-  for (auto& s : road) s.reserve(static_cast<std::size_t>(state.max_iterations));
-  long click = 0;
-  for (auto _ : state) {
-    const int handOn = static_cast<int>((click / (2 * accounts)) % 2);
-    setWorkerAnswerHandOn(handOn == 1);
-    if (!clickOnce(state, rig.session, rig.echo, click++, road[handOn])) break;
-  }
-  const auto p50 = [](const std::vector<double>& v) { return percentile(v, 0.50); };
-  const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-  state.counters["accounts"] = accounts;
-  const struct {
-    const char* name;
-    std::vector<double> ClickSamples::*samples;
-  } measures[] = {{"insert", &ClickSamples::insert}, {"cancel", &ClickSamples::cancel},
-                  {"unfilled_push", &ClickSamples::acceptedPush}, {"echo", &ClickSamples::echoInsert}};
-  std::string line;
-  for (const auto& m : measures) {
-    const double lane = p50(road[0].*m.samples), on = p50(road[1].*m.samples);
-    state.counters[std::string(m.name) + "_lane_p50_us"] = lane;
-    state.counters[std::string(m.name) + "_hand_on_p50_us"] = on;
-    state.counters[std::string(m.name) + "_hand_on_x"] = ratio(on, lane);
-    char part[128];
-    std::snprintf(part, sizeof part, "%s%s p50 %.1f us handed on, %.1f us by the lane (%.2fx)", line.empty() ? "" : "; ",
-                  m.name, on, lane, ratio(on, lane));
-    line += part;
-  }
-  std::printf("%d account(s), %zu clicks each road: %s\n", accounts, road[1].insert.size(), line.c_str());
-}
-BENCHMARK(BM_AnswerHandOnAgainstLane)
-    ->ArgNames({"accounts"})
-    ->Arg(1)
-    ->Arg(kMaxAccounts)
-    ->Iterations(4000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-
 constexpr int64_t kProgramSpinUs = AccountWorker::kSpinBeforeSleepNs / 1000;
 BENCHMARK(BM_OrderClickRoundTrip)
     ->ArgNames({"accounts", "spin_us"})

@@ -453,58 +453,13 @@ void AccountWorker::dispatch(const InboundEvent& e) {
 
 // ---- response ring ---------------------------------------------------------------------------
 
-namespace {
-constexpr uint64_t kHandOffArmed = 1, kHandOffDelivering = 2, kHandOffDelivered = 3;
-uint64_t handOffWord(uint64_t state, int32_t postedId) noexcept {
-  return (state << 32) | static_cast<uint32_t>(postedId);
-}
-}  // namespace
-
-void AccountWorker::armAnswerHandOff(int32_t postedId, AnswerDelivery deliver, void* context) noexcept {
-  m_handOffDeliver = deliver;
-  m_handOffContext = context;
-  m_handOff.store(handOffWord(kHandOffArmed, postedId), std::memory_order_release);
-}
-
-bool AccountWorker::disarmAnswerHandOff() noexcept {
-  uint64_t word = m_handOff.load(std::memory_order_acquire);
-  for (;;) {
-    const uint64_t state = word >> 32;
-    if (state == kHandOffArmed) {
-      if (m_handOff.compare_exchange_weak(word, 0, std::memory_order_acq_rel)) return false;
-      continue;
-    }
-    if (state == kHandOffDelivering) {  // the run loop is in the delivery: it ends shortly
-      cpuPause();
-      word = m_handOff.load(std::memory_order_acquire);
-      continue;
-    }
-    m_handOff.store(0, std::memory_order_relaxed);
-    return state == kHandOffDelivered;
-  }
-}
-
-bool AccountWorker::deliverHandedOff(const QKResponse& response) noexcept {
-  uint64_t armed = handOffWord(kHandOffArmed, response.requestId);
-  if (m_handOff.load(std::memory_order_relaxed) != armed ||
-      !m_handOff.compare_exchange_strong(armed, handOffWord(kHandOffDelivering, response.requestId),
-                                         std::memory_order_acq_rel))
-    return false;
-  m_handOffDeliver(m_handOffContext, response);
-  m_handOff.store(handOffWord(kHandOffDelivered, response.requestId), std::memory_order_release);
-  return true;
-}
-
 bool AccountWorker::pushResponse(const QKResponse& response) noexcept {
-  const bool delivered = deliverHandedOff(response);
   const uint64_t w = m_respWrite.value.load(std::memory_order_relaxed);
   const uint64_t r = m_respRead.value.load(std::memory_order_acquire);
   if (w - r >= kResponseCells) return false;
   m_responses[w & (kResponseCells - 1)].response = response;
   m_respWrite.value.store(w + 1, std::memory_order_release);
-  // A delivered answer leaves the router's settling to its next poll, so that its wake-up does not
-  // take a processor from the threads that carry the answer to the client.
-  if (!delivered) m_responsePushed.notify();
+  m_responsePushed.notify();
   return true;
 }
 

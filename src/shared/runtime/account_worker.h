@@ -11,10 +11,7 @@
 //    stored. A reply the worker gives up on is marked in the lost-answer table (16 request ids, the
 //    oldest overwritten), which the router polls next to the ring so that it answers 2008 at once.
 //    A router waiting for an answer (waitForResponse) is woken by the push or the mark that ends
-//    its wait; a push with nobody waiting costs a fence and a load. A router may also arm a
-//    hand-over of the one answer it awaits (armAnswerHandOff): the push of that answer first gives
-//    it to the router's delivery on the run-loop thread, so that it leaves for its client without
-//    waiting for the router to wake, and then stores it in the ring as any other.
+//    its wait; a push with nobody waiting costs a fence and a load.
 //  - event ring, 1024 StreamEvent cells: producers serialised by the event mutex (pushOutboundEvent
 //    from any thread), ONE consumer, the event bridge, reading lock-free (peekOutboundEvent /
 //    popOutboundEvent). A droppable push fails at once when full; a blocking push waits, with a bound,
@@ -204,14 +201,6 @@ class alignas(64) AccountWorker {
   // pushes a response or marks an answer lost, at most timeoutNs. True when something may be unread
   // now; the caller reads the ring and the lost-answer table again either way.
   bool waitForResponse(int64_t timeoutNs) noexcept;
-  // The command router (under responseReaderMutex, before it posts the command): the push of the
-  // answer of postedId calls deliver(context, answer) on the run-loop thread before it stores the
-  // answer in the ring. One hand-over is armed at a time; context must live until the disarm.
-  using AnswerDelivery = void (*)(void* context, const QKResponse& answer);
-  void armAnswerHandOff(int32_t postedId, AnswerDelivery deliver, void* context) noexcept;
-  // The command router, as it stops waiting: disarms the hand-over; true when the answer was
-  // delivered (a delivery under way is waited for), false when it never will be.
-  bool disarmAnswerHandOff() noexcept;
   // A router sleeps in waitForResponse now (for the watchdog's picture and the tests).
   bool responseWaiterSleeping() const noexcept { return m_responsePushed.sleeping(); }
   // The event bridge's side of the event ring. The bridge that drains the ring hands in its wake-up
@@ -412,13 +401,6 @@ class alignas(64) AccountWorker {
   // Lost-answer marks: bit 32 set plus the request id in the low 32 bits; 0 is an empty cell.
   std::atomic<uint64_t> m_lostAnswers[kLostAnswerCells]{};
   uint32_t m_lostAnswerNext{0};  // run-loop thread only
-  // The armed hand-over: its state in the high 32 bits (0 none, 1 armed, 2 being delivered,
-  // 3 delivered) and the posted id in the low ones. The delivery and its context are written by the
-  // router while no hand-over is armed and read by the run loop only after it took the armed state.
-  std::atomic<uint64_t> m_handOff{0};
-  AnswerDelivery m_handOffDeliver = nullptr;
-  void* m_handOffContext = nullptr;
-  bool deliverHandedOff(const QKResponse& response) noexcept;
   // callOnRunLoopForTest: callers one at a time; the call waiting for the loop and whether the loop
   // takes calls live under m_testCallMutex; the flag lets the loop pass by without the lock.
   std::mutex m_testCallerMutex, m_testCallMutex;
