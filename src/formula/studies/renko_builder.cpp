@@ -34,6 +34,7 @@ bool appendBrick(ZROHLCDataSerial& bricks, int32_t time, double open, double clo
     bricks.lows[at] = std::min(open, close);
     bricks.closes[at] = close;
     bricks.volumes[at] = direction;
+    bricks.markChanged();
     return true;
 }
 
