@@ -834,10 +834,14 @@ class CTPAccountWorker final : public ManagedAccountWorker {
   std::unique_ptr<WorkerLinkState> link_ = std::make_unique<WorkerLinkState>();
   std::shared_ptr<PaperDayFollow> paperDay_ = std::make_shared<PaperDayFollow>();  // shared with its queries
   void takePaperSettlementAnswers();
-  // The broker's frozen funds (worker_frozen_funds.cpp): asked again after an order report that
-  // changes what the counter freezes, taken into the ledger by the periodic work (run loop).
+  // The broker's frozen funds (worker_frozen_funds.cpp): asked again after an order or trade report
+  // that changes what the counter freezes and after the books are taken afresh, taken into the ledger
+  // by the next pass of the periodic work (run loop).
   std::shared_ptr<FrozenFundsFollow> frozenFunds_ = std::make_shared<FrozenFundsFollow>();  // shared with its queries
   void followFrozenFunds(const QKOrderData& order, const ContractTradeInfo* info);
+  void followFrozenFunds(const QKTradeData& trade, const ContractTradeInfo* info);
+  void frozenFundsBooksTaken();
+  void askFrozenFundsAgain(bool ended);
   void askFrozenFunds();
   void takeFrozenFunds();
   std::vector<QKOrderData> reconcileOrders_;  // the broker's lists while one reconciliation runs

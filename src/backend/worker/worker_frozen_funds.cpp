@@ -1,7 +1,8 @@
-// The broker's frozen funds followed by the account's books: an order report that changes what the
-// counter holds back for working orders (an open order, or the buy-back of an option, accepted,
-// trading or ending) asks the counter's funds again, and the periodic work takes the frozen margin,
-// premium and fees into the ledger, so its available funds are the counter's.
+// The broker's frozen funds followed by the account's books: an order or trade report that changes
+// what the counter holds back for working orders (an open order, or the buy-back of an option,
+// accepted, trading or ending), and the books taken over afresh, ask the counter's funds again; the
+// run loop's next pass takes the frozen margin, premium and fees into the ledger and sends the funds
+// when they moved, so its available funds are the counter's.
 
 #include <memory>
 #include <mutex>
@@ -13,13 +14,39 @@
 #include "shared/records/contract_trade_info.h"
 #include "shared/records/ctp_account.h"
 
+namespace {
+
+// An opening order freezes margin (or, buying an option, its premium); so does an option bought back.
+bool freezesFunds(int32_t offsetFlag, int32_t direction, const ContractTradeInfo* info) {
+  return offsetFlag == 0 || (info != nullptr && info->isOption && direction == 0);
+}
+
+}  // namespace
+
 void CTPAccountWorker::followFrozenFunds(const QKOrderData& order, const ContractTradeInfo* info) {
-  const bool freezes = order.offsetFlag == 0 || (info != nullptr && info->isOption && order.direction == 0);
-  if (!freezes || account_ == nullptr || account_->ledger() == nullptr || !queryThread_) return;
+  if (!freezesFunds(order.offsetFlag, order.direction, info)) return;
   // The report of an order's end may come before the counter gives its freeze back: asked once more.
-  if (order.status == order_status::AllTraded || order.status == order_status::Cancelled ||
-      order.status == order_status::PartCancelled || order.status == order_status::Rejected)
-    frozenFunds_->confirm = true;
+  const bool ended = order.status == order_status::AllTraded || order.status == order_status::Cancelled ||
+                     order.status == order_status::PartCancelled || order.status == order_status::Rejected;
+  askFrozenFundsAgain(ended);
+}
+
+void CTPAccountWorker::followFrozenFunds(const QKTradeData& trade, const ContractTradeInfo* info) {
+  // The counter gives back the traded lots' freeze with the trade, which may come after the order's
+  // report was answered.
+  if (freezesFunds(trade.offsetFlag, trade.direction, info)) askFrozenFundsAgain(false);
+}
+
+void CTPAccountWorker::frozenFundsBooksTaken() {
+  ++frozenFunds_->booksTaken;  // a frozen-funds answer asked before is of the old books
+  // The books' figures are those of a query that may be older than the counter's now (an order that
+  // ended while the books were asked is told to nobody afterwards).
+  frozenFunds_->due = true;
+}
+
+void CTPAccountWorker::askFrozenFundsAgain(bool ended) {
+  if (account_ == nullptr || account_->ledger() == nullptr || !queryThread_) return;
+  if (ended) frozenFunds_->confirm = true;
   if (frozenFunds_->inFlight) {
     frozenFunds_->again = true;
     return;
@@ -31,6 +58,7 @@ void CTPAccountWorker::askFrozenFunds() {
   FrozenFundsFollow& f = *frozenFunds_;
   f.inFlight = true;
   f.again = false;
+  f.due = false;
   const unsigned askedAt = f.booksTaken;
   // The answer keeps the record alive: a worker gone meanwhile leaves it nobody to read it.
   std::shared_ptr<FrozenFundsFollow> follow = frozenFunds_;
@@ -49,7 +77,10 @@ void CTPAccountWorker::askFrozenFunds() {
 
 void CTPAccountWorker::takeFrozenFunds() {
   FrozenFundsFollow& f = *frozenFunds_;
-  if (!f.inFlight) return;
+  if (!f.inFlight) {
+    if (f.due) askFrozenFundsAgain(false);
+    return;
+  }
   bool ok = false, current = false;
   double margin = 0, cash = 0, commission = 0;
   {
@@ -68,8 +99,9 @@ void CTPAccountWorker::takeFrozenFunds() {
   // given back): an answer that moved the figures is asked once more, until two answers agree.
   bool moved = false;
   if (ok && current && ledger != nullptr) moved = ledger->takeBrokerFrozen(margin, cash, commission);
+  if (moved) pushLedgerFunds(*ledger);
   // An order changed while the answer was under way, or the books were taken afresh meanwhile.
-  if (f.again || moved || (ok && !current)) {
+  if (f.again || f.due || moved || (ok && !current)) {
     askFrozenFunds();
   } else if (f.confirm) {
     f.confirm = false;

@@ -184,7 +184,7 @@ bool CTPAccountWorker::runLoginBaseline(int64_t nowSeconds) {
   AccountLedger* ledger = account_->ledger();
   if (ledger != nullptr) {
     ledger->init(ledgerFundsOf(f), statement, updates, trades);
-    ++frozenFunds_->booksTaken;  // a frozen-funds answer asked before is of the old books
+    frozenFundsBooksTaken();
     ledger->rebuildMargin();
     ledger->recomputeEquity();
     const double brokerStatic = f.PreBalance + f.Deposit - f.Withdraw;

@@ -177,7 +177,7 @@ void CTPAccountWorker::takePaperSettlementAnswers() {
   updates.reserve(positions.size());
   for (const QKPositionData& p : positions) updates.push_back(positionUpdateFromBroker(p));
   ledger->init(ledgerFundsOf(funds), statement, updates, trades);
-  ++frozenFunds_->booksTaken;  // a frozen-funds answer asked before is of the old day
+  frozenFundsBooksTaken();
   ledger->rebuildMargin();
   // Marked at once to the latest ticks: a replay that stands still brings no tick that would.
   ledger->refreshMarks();

@@ -116,11 +116,12 @@ void CTPAccountWorker::runPeriodicWork(int64_t t) {
     expiryCalls_ = 0;
     hooks_->onPeriodicStep(*this, kStepLegExpiry, now);
   }
+  // The counter's frozen funds are taken on the pass their answer is there.
+  takeFrozenFunds();
   if (++fundsCalls_ >= kFundsEvery) {
     fundsCalls_ = 0;
     if (account_ != nullptr && t - periodicFundsMs_ >= 100) {
       periodicFundsMs_ = t;
-      takeFrozenFunds();
       refreshFunds(workerWallNowMs());
     }
   }

@@ -156,6 +156,7 @@ void CTPAccountWorker::applyTrade(QKTradeData& trade) {
     noteSlotTrade(*slot, trade.Volume);
   }
   trades_.push_back(trade);
+  followFrozenFunds(trade, info);
   tradeArrived_.store(1, std::memory_order_release);
   // The broker's position rows behind the front end's position list changed with the trade.
   requestPositionRequery();

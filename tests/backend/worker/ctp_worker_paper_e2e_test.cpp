@@ -44,6 +44,7 @@
 #include "backend/worker/worker_events.h"
 #include "backend/worker/front_end_records.h"
 #include "backend/worker/history_answer_records.h"
+#include "backend/worker/worker_login_reconciliation.h"
 #include "backend/worker/live_strategy_revisions.h"
 #include "backend/node_command_support.h"
 #include "db/autotrade_data.h"
@@ -713,13 +714,14 @@ TEST(CtpWorkerPaperEndToEnd, LoggedInAccountGetsAWorkerThatRunsBrokerCallbacksAn
 // through (`moreContracts`: rows added to the root's contract list first); the back end goes down
 // with it, however the test leaves.
 struct LoggedInPaperWorker {
-  static std::filesystem::path laidOut(TestDir& root, const std::string& nodeId, const std::string& moreContracts) {
-    paper_backend::layOutRoot(root.path(), nodeId);
+  static std::filesystem::path laidOut(TestDir& root, const std::string& nodeId, const std::string& moreContracts,
+                                       bool resetOnLogin) {
+    paper_backend::layOutRoot(root.path(), nodeId, resetOnLogin);
     std::ofstream(root.path() / "data" / "instrument_list_0.csv", std::ios::app) << moreContracts;
     return root.path();
   }
-  LoggedInPaperWorker(TestDir& root, const std::string& nodeId, const std::string& moreContracts = "")
-      : cwd(laidOut(root, nodeId, moreContracts)) {
+  LoggedInPaperWorker(TestDir& root, const std::string& nodeId, const std::string& moreContracts = "", bool resetOnLogin = true)
+      : cwd(laidOut(root, nodeId, moreContracts, resetOnLogin)) {
     paper_backend::useFastSettings((nodeId + "-passphrase").c_str());
     if (!createFixedObjectPools()) return;
     bootstrap((root.path() / "db" / "tamsilk.db").string());
@@ -1058,7 +1060,69 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayTheBooksFreezeWhatTheCounterFreezesForAWor
   drain.detach();
 }
 
+
 }  // namespace
+
+// The books taken over afresh while a buy to open rests (the account logged out and in, the order
+// a leftover the log-in cancels; the day settled, which ends the order): with nothing ordered since,
+// the books' frozen margin, premium and fees and 可用 come to the counter's, and stay there.
+TEST(CtpWorkerPaperEndToEnd, TraderDayTheBooksTakenAfreshFreezeWhatTheCounterFreezes) {
+  struct Case {
+    const char* name;
+    bool logsOutAndIn;
+  };
+  for (const Case c : {Case{"log-out and log-in", true}, Case{"settlement", false}}) {
+    SCOPED_TRACE(c.name);
+    TestDir root;
+    // The counter's books outlive the log-out (as beside a second simulated account).
+    LoggedInPaperWorker session(root, "worker-frozen-afresh", "", false);
+    ASSERT_TRUE(session.up());
+    struct Frozen {
+      double margin, cash, commission, available;
+    };
+    auto books = [](CTPAccountWorker& worker) {
+      return onWorkerThread(worker, [&] {
+        AccountLedger* l = worker.account()->ledger();
+        std::lock_guard<std::recursive_mutex> lock(l->mutex());
+        return Frozen{l->m_frozenMargin, l->m_frozenCash, l->m_frozenCommission, l->m_available};
+      });
+    };
+    const QKResponse resting = orderCommand(*session.worker, 302, 0, 3400);
+    ASSERT_EQ(resting.result, 0) << resting.message;
+    ASSERT_TRUE(pollFor([&] { return books(*session.worker).margin > 0; }, 20s));
+
+    CTPAccountWorker* worker = session.worker;
+    std::unique_ptr<EventDrain> drain;
+    if (c.logsOutAndIn) {
+      ASSERT_EQ(lifecycle(121).result, 0);
+      ASSERT_EQ(lifecycle(120).result, 0);
+      ASSERT_TRUE(pollFor([] { return getAccountRunState(kPaperAccountId) == 2; }));
+      joinFinishedLoginThreadsForTest();
+      worker = runningWorker();
+      ASSERT_NE(worker, nullptr);
+      drain = std::make_unique<EventDrain>(worker);
+    } else {
+      drain = std::make_unique<EventDrain>(worker);
+      const std::string day = paperCTP::currentTradingDay();
+      ASSERT_TRUE(settleAndWaitForTheBooks(*worker, *drain, day, paperCTP::nextWeekdayAfter(day)));
+    }
+    // The order ends at the counter (cancelled as a leftover, or by the settlement).
+    ASSERT_TRUE(pollFor([&] {
+      bool ok = false;
+      const std::vector<QKOrderData> orders = worker->queryThread()->queryOrders("", &ok);
+      return ok && std::none_of(orders.begin(), orders.end(), [](const QKOrderData& o) { return isWorkingOrderStatus(o.status); });
+    }, 30s));
+    const std::optional<QKAccountData> counter = worker->queryThread()->queryTradingAccount();
+    ASSERT_TRUE(counter.has_value());
+    EXPECT_TRUE(pollFor([&] { return std::fabs(books(*worker).margin - counter->FrozenMargin) < 0.005; }, 20s))
+        << "the books freeze " << books(*worker).margin << ", the counter " << counter->FrozenMargin;
+    const Frozen f = books(*worker);
+    EXPECT_NEAR(f.cash, counter->FrozenCash, 0.005);
+    EXPECT_NEAR(f.commission, counter->FrozenCommission, 0.005);
+    EXPECT_NEAR(f.available, counter->Available, 0.005);
+    drain->detach();
+  }
+}
 
 // A call sold to open and held: the books charge it the margin the counter charges (its position
 // row's UseMargin, in CurrMargin), so 保证金 and 可用 are the counter's, and they value it at the

@@ -21,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <typeinfo>
 #include <vector>
 
@@ -234,6 +235,15 @@ class SessionDriver : public FirstDaySteps {
       // The equity counts the options held at their market value, which the counter's balance leaves out.
       double options = 0;
       if (counterOptionValue(options)) liveFigure("动态权益(含期权)", live.Balance + options);
+      // What the counter holds back for the working orders, which 可用资金 leaves out: the program's
+      // books hold back the same (实时资金 shows no row of its own for it).
+      QKBalanceUpdate books{};
+      if (programFunds(books))
+        for (const auto& [what, ours, counters] : {std::tuple{"frozen margin", books.frozenMargin, live.FrozenMargin},
+                                                   std::tuple{"frozen premium", books.frozenCash, live.FrozenCash},
+                                                   std::tuple{"frozen fees", books.frozenCommission, live.FrozenCommission}})
+          if (money2(ours) != money2(counters))
+            out << what << ": the program's books " << money2(ours) << ", paper CTP " << money2(counters) << "\n";
       if (fundsPaneValue(*funds_, "可用资金") != money2(live.Available))
         out << "可用资金: funds pane " << fundsPaneValue(*funds_, "可用资金") << ", paper CTP " << money2(live.Available)
             << " (its frozen margin " << money2(live.FrozenMargin) << ", premium " << money2(live.FrozenCash) << ", fees "
@@ -294,12 +304,16 @@ class SessionDriver : public FirstDaySteps {
   }
   static bool counterFunds(QKAccountData& out) { return paperCounterFunds(out); }
   // The program's own books of the paper account as a failure's text: the figures its 可用资金 is made of.
-  static std::string programBooks() {
+  static bool programFunds(QKBalanceUpdate& out) {
     CTPAccountWorker* worker = paperWorker();
     const AccountLedger* ledger = worker != nullptr && worker->account() != nullptr ? worker->account()->ledger() : nullptr;
-    if (ledger == nullptr) return "the program's books not found";
+    if (ledger == nullptr) return false;
+    ledger->exportSnapshot(out);
+    return true;
+  }
+  static std::string programBooks() {
     QKBalanceUpdate b{};
-    ledger->exportSnapshot(b);
+    if (!programFunds(b)) return "the program's books not found";
     return "the program's books: equity " + money2(b.dynamicEquity) + ", margin " + money2(b.currMargin) + ", frozen margin " +
            money2(b.frozenMargin) + ", premium " + money2(b.frozenCash) + ", fees " + money2(b.frozenCommission) + ", available " +
            money2(b.available);
