@@ -648,6 +648,9 @@ class CTPAccountWorker final : public ManagedAccountWorker {
     stopAckBoundMs_ = ackMs;
     joinBoundMs_ = joinMs;
   }
+  // Test aid: whether the counter's answer to the last question of its frozen funds has come and
+  // waits for the run loop.
+  bool frozenFundsAnswerWaitingForTest() const;
 
  private:
   friend struct WorkerBrokerCallbacks;

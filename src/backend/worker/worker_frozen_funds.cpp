@@ -108,3 +108,8 @@ void CTPAccountWorker::takeFrozenFunds() {
     askFrozenFunds();
   }
 }
+
+bool CTPAccountWorker::frozenFundsAnswerWaitingForTest() const {
+  std::lock_guard<std::mutex> lock(frozenFunds_->mutex);
+  return frozenFunds_->answered;
+}
