@@ -1,14 +1,17 @@
 // The spread market maker's options command: leg B, the legs' price bases and ratios, the ten
 // settings and the tier table, checked whole before anything changes. A tier whose round holds a
 // position or a batch keeps its run record when the new table has a tier of the same direction at
-// the same price; a held tier cannot be removed.
+// the same price; a held tier cannot be removed. A standby round (no lots, no batch) whose run record
+// the new table does not keep is closed, so a dropped tier leaves no round behind.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "autotrade/auto_trade_base.h"
 #include "autotrade/auto_trade_manager.h"
 #include "autotrade/spread_tier_auto_trade.h"
 #include "backend/worker/ctp_account_worker.h"
@@ -16,6 +19,7 @@
 #include "core/byte_fields.h"
 #include "shared/records/contract_trade_info.h"
 #include "shared/strategy_model/future_strategy.h"
+#include "strategy/strategy_commands.h"
 
 namespace tillerbay {
 
@@ -101,6 +105,23 @@ std::int32_t heldPosition(CTPAccountWorker& worker, const SpreadTierObject::Tier
     return round != nullptr ? round->accumulate_quantity : 0;
 }
 
+// Closes a run's round while it stands by (live, no lots, no batch in flight), as the trader's close
+// of the strategy does: a round that never traded is removed with its lines and rows.
+void closeStandbyRound(SpreadTierObject& s, const SpreadTierObject::TierRun& run) {
+    if (run.roundId == 0 || run.batchId != 0) return;
+    FutureStrategyTools* tools = autoTradeEngine(s);
+    const FutureStrategy* round = tools != nullptr ? tools->findStrategy(run.roundId) : nullptr;
+    if (round == nullptr || round->status < 0 || round->status > 2 || round->accumulate_quantity != 0) return;
+    const int sequence = round->sequence;
+    const std::vector<std::string> tokens{"strategy_normal_close", round->user_id, round->account_id, "0",
+                                          std::to_string(run.roundId), "0", "0"};
+    const std::string result = dispatchStrategyCommand(*tools, tokens, nullptr, nullptr, 0);
+    char line[256];
+    std::snprintf(line, sizeof line, "价差做市 %sx%s 挡位表已改: 待命策略[%d]%s%s", s.contract, s.contractB, sequence,
+                  result == "ok" ? "已关闭" : "关闭失败: ", result == "ok" ? "" : result.c_str());
+    autoTradeLog(s, line);
+}
+
 }  // namespace
 
 std::string AutoTradeManager::applySpreadTierOptions(const unsigned char* record) {
@@ -125,6 +146,7 @@ std::string AutoTradeManager::applySpreadTierOptions(const unsigned char* record
     // The run records of the new table: a held or working tier moves to its new place.
     SpreadTierObject::TierRun runs[kSpreadTierCount];
     bool taken[kSpreadTierCount] = {};
+    bool carried[kSpreadTierCount] = {};  // by old index
     for (int old = 0; old < kSpreadTierCount && old < s->table.count; ++old) {
         const SpreadTierObject::TierRun& run = s->runs[old];
         const bool held = heldPosition(worker_, run) != 0;
@@ -141,8 +163,11 @@ std::string AutoTradeManager::applySpreadTierOptions(const unsigned char* record
             return text;
         }
         taken[match] = true;
+        carried[old] = true;
         runs[match] = run;
     }
+    for (int old = 0; old < kSpreadTierCount; ++old)
+        if (!carried[old]) closeStandbyRound(*s, s->runs[old]);
 
     if (s->contractB[0] == '\0') {
         std::snprintf(s->contractB, sizeof s->contractB, "%s", o.legB.c_str());

@@ -1,6 +1,7 @@
 // The spread market maker's options command (738) through the worker's command entry and the real
 // manager: every refusal with its text and nothing changed, a valid table applied, stored and
-// published, leg B fixed once set, and the run records of held tiers carried over.
+// published, leg B fixed once set, the run records of held tiers carried over and the standby round
+// of a dropped tier closed.
 
 #include "../strategy/strategy_engine_fixture.h"
 
@@ -228,6 +229,38 @@ TEST_F(SpreadTierOptions, AHeldTierKeepsItsRunThroughASmallMoveAndCannotBeRemove
     ASSERT_EQ(send(reordered), "ok");
     EXPECT_EQ(a->runs[1].roundId, round->id);
     EXPECT_EQ(a->runs[0].roundId, 0);
+}
+
+// A tier the new table drops takes its standby round (no lots, no batch) along, whatever status the
+// armed round is in; a held round and a round with a batch in flight stay.
+TEST_F(SpreadTierOptions, ADroppedTiersStandbyRoundIsClosed) {
+    for (const int status : {0, 1, 2}) {
+        SCOPED_TRACE(status);
+        ASSERT_EQ(send(Options()), "ok");
+        FutureStrategy* held = strategy({{"rb2410", 1, 1}, {"m2409", -1, 2}});
+        FutureStrategy* standby = strategy({{"rb2410", 1, 1}, {"m2409", -1, 2}});
+        FutureStrategy* working = strategy({{"rb2410", 1, 1}, {"m2409", -1, 2}});
+        ASSERT_TRUE(held != nullptr && standby != nullptr && working != nullptr);
+        const std::int64_t heldId = held->id, standbyId = standby->id, workingId = working->id;
+        for (FutureStrategy* round : {held, standby, working}) round->autotrade_id = 3701;
+        held->accumulate_quantity = 2;
+        standby->status = status;
+        a->runs[0].roundId = heldId;     // buy at 10
+        a->runs[1].roundId = standbyId;  // buy at 8
+        a->runs[3].roundId = workingId;  // sell at 15
+        a->runs[3].batchId = 78;
+
+        Options dropped;
+        dropped.tiers = {{1, 10}, {-1, 12}};
+        ASSERT_EQ(send(dropped), "ok");
+        EXPECT_EQ(tools().findStrategy(standbyId), nullptr) << "the dropped tier's standby round is gone";
+        EXPECT_NE(tools().findStrategy(heldId), nullptr);
+        EXPECT_NE(tools().findStrategy(workingId), nullptr) << "a round with a batch in flight is not touched";
+        EXPECT_EQ(a->runs[0].roundId, heldId);
+        for (FutureStrategy* round : {tools().findStrategy(heldId), tools().findStrategy(workingId)})
+            if (round != nullptr) tools().removeStrategy(round->id, true);
+        for (auto& run : a->runs) run = {};
+    }
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "transport/proxy/contract_tables.h"
 #include "transport/proxy/refusal_text.h"
 #include "transport/proxy/snapshot_fallback.h"
+#include "transport/proxy/strategy_figures_listeners.h"
 #include "transport/proxy/tick_subscriptions.h"
 #include "transport/proxy/typed_sub.h"
 #include "transport/stream_decoder.h"
@@ -353,6 +354,8 @@ class QKClientProxy final : public StreamDecodeTarget {
 
   // Listener registry and its typed setters (callbacks run on the stream thread).
   TypedSub& listeners() noexcept { return listeners_; }
+  // Who is told on the UI thread that a strategy's cached figures changed (see the header).
+  StrategyFiguresListeners& strategyFigures() noexcept { return strategyFigures_; }
   void setTradeListener(TypedSub::Key key, std::function<void(const QKTradeData&)> cb);
   void setOrderListener(TypedSub::Key key, std::function<void(const QKOrderUpdate&)> cb);
   void setBalanceListener(TypedSub::Key key, std::function<void(const QKBalanceUpdate&)> cb);
@@ -408,6 +411,9 @@ class QKClientProxy final : public StreamDecodeTarget {
 
  private:
   QKResponse sendAndWait(QKCommand& command);
+  // After a mirrored strategy took a summary or a lite record (any thread): on the UI thread its
+  // shown results are marked at the latest ticks and the figures' listeners are told.
+  static void postStrategyFiguresApplied(int64_t strategyId);
   std::string accountOrDefault(const char* accountId) const;
   int32_t changePassword(uint16_t code, const char* accountId, std::string& oldPassword, std::string& newPassword,
                          int32_t* outCode, std::string* outText);
@@ -475,6 +481,7 @@ class QKClientProxy final : public StreamDecodeTarget {
   std::atomic<bool> paperReplayEnded_{false};
 
   TypedSub listeners_;
+  StrategyFiguresListeners strategyFigures_;  // UI thread
   ChunkedSets chunks_;
   TickSubscriptions ticks_;
   SnapshotFallback snapshots_;  // after ticks_: its worker is joined first

@@ -250,9 +250,7 @@ void QKClientProxy::onStrategyUpdate(const StrategySummary& m) {
     applyStrategySummary(m, s, a);
   });
   // The new lots marked on the UI thread, at the ticks the panes were last given.
-  if (known) postToUiThread([id = m.id] {
-      if (QKClientProxy* proxy = clientProxy()) proxy->markStrategiesAtLatestTicks(id);
-    });
+  if (known) postStrategyFiguresApplied(m.id);
   if (!known) {
     bool first;
     {
@@ -304,9 +302,16 @@ void QKClientProxy::onStrategyExtra(const StrategyLite& lite) {
       a.closeProfitShown = lite.offset_gain_loss - (fees ? lite.accumulate_commission : 0.0);
     }
   });
-  if (known) postToUiThread([id = lite.id] {
-      if (QKClientProxy* proxy = clientProxy()) proxy->markStrategiesAtLatestTicks(id);
-    });
+  if (known) postStrategyFiguresApplied(lite.id);
+}
+
+void QKClientProxy::postStrategyFiguresApplied(int64_t strategyId) {
+  postToUiThread([strategyId] {
+    QKClientProxy* proxy = clientProxy();
+    if (proxy == nullptr) return;
+    proxy->markStrategiesAtLatestTicks(strategyId);
+    proxy->strategyFigures_.notify(strategyId);
+  });
 }
 
 void QKClientProxy::onStrategyNotice(int64_t strategyId) {

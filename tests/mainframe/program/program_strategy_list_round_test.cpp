@@ -1,7 +1,7 @@
 // The strategy list beside a spread maker's round, in the workstation as the program wires it, on the
 // paper CTP: the list is open before the maker (700, 738, switched on and allowed to open) opens its
 // round; the round it then lists shows 最新价 and 浮动盈亏 of the market as it moves while nothing
-// trades, not those of the round's last trade.
+// trades, not those of the round's last trade, and shows figures that come after their tick at once.
 
 #include <gtest/gtest.h>
 
@@ -83,58 +83,78 @@ class StrategyListBesideAMaker : public ProgramWiringTest {
     return replay_.playSpread(20 + at / 6, {{legA, legB}}, (at % 6) * 10);
   }
 
+  // The list opened, then the maker, made on the paper account, given its tier and switched on as
+  // its card does it; the market trades down through the tier until the round opens and is listed.
+  void openRoundBesideTheList(CDockingCTPStrategyWnd*& list, int64_t& maker, Round& opened) {
+    ASSERT_TRUE(start());
+    QKClientProxy* proxy = clientProxy();
+    ASSERT_NE(proxy, nullptr);
+    ASSERT_TRUE(replay_.ready());
+    list = dynamic_cast<CDockingCTPStrategyWnd*>(openOrActivatePane(
+        panes::trading::kStrategyListPaneType, u"策略列表", platform::ui::RECT{100, 100, 1100, 400}));
+    ASSERT_NE(list, nullptr);
+
+    panes::settings::AutotradeRow detail{};
+    detail.type = 37;
+    detail.periodType = 6;
+    std::snprintf(detail.userId, sizeof detail.userId, "%s", signedInUser().userId.c_str());
+    std::strcpy(detail.accountId, kPaperAccountId);
+    std::strcpy(detail.contract, "rb2410");
+    const auto added = answerOf([&](QKClientProxy::ResultCallback cb) { proxy->addAutotrade(detail, std::move(cb)); });
+    ASSERT_TRUE(added.has_value());
+    maker = std::atoll(added->body.c_str());
+    ASSERT_GT(maker, 0) << added->message;
+    const auto tiers = answerOf([&](QKClientProxy::ResultCallback cb) {
+      proxy->sendSpreadTierOption(kPaperAccountId, makerOptions(maker), std::move(cb));
+    });
+    ASSERT_TRUE(tiers.has_value());
+    ASSERT_EQ(tiers->result, 0) << tiers->message;
+    for (const auto& [code, value] : {std::pair<uint16_t, int32_t>{733, 1}, {734, 1}}) {
+      const auto answer = answerOf([&](QKClientProxy::ResultCallback cb) {
+        StrategyCommandRecord r = makeStrategyCommandRecord(code);
+        std::snprintf(r.userId, sizeof r.userId, "%s", detail.userId);
+        std::strcpy(r.accountId, kPaperAccountId);
+        std::strcpy(r.contract, "rb2410");
+        r.idArg1 = maker;
+        r.intArg1 = value;
+        proxy->sendStrategyCommand(r, std::move(cb));
+      });
+      ASSERT_TRUE(answer.has_value()) << code;
+      ASSERT_EQ(answer->result, 0) << code << ": " << answer->message;
+    }
+
+    // Spread 3600 - 3199 = 401 under the tier: leg A rests at its bid, the market trades down through it.
+    double legA = 3600;
+    for (int i = 0; i < 30 && round(maker).position != 3; ++i, legA -= 2) ASSERT_TRUE(play(legA, 3200));
+    opened = round(maker);
+    ASSERT_EQ(opened.position, 3) << "the round is opened";
+    ASSERT_TRUE(until([&] {
+      const std::vector<int64_t> ids = list->visibleIds();
+      return std::find(ids.begin(), ids.end(), opened.id) != ids.end();
+    })) << "the list shows the round";
+  }
+
+  // The close asks of the maker's open round; 是 lets it go.
+  void closeWithTheRoundOpen() {
+    platform::ui::PostMessage(mainWindow(), platform::ui::WM_CLOSE, 0, 0);
+    ui::controls::CPopupConfirmWnd* ask = nullptr;
+    ASSERT_TRUE(until([&] {
+      ask = dynamic_cast<ui::controls::CPopupConfirmWnd*>(platform::ui::Window::fromHandle(platform::ui::GetActiveWindow()));
+      return ask != nullptr;
+    }));
+    ask->onResult(ui::controls::ConfirmYes);
+    platform::ui::DestroyWindow(ask->hwnd());
+  }
+
   PaperReplayRows replay_{root_.path()};
   int quotes_ = 0;
 };
 
 TEST_F(StrategyListBesideAMaker, TraderRoomsTheListedRoundFollowsTheMarketBetweenItsTrades) {
-  ASSERT_TRUE(start());
-  QKClientProxy* proxy = clientProxy();
-  ASSERT_NE(proxy, nullptr);
-  ASSERT_TRUE(replay_.ready());
-  auto* list = dynamic_cast<CDockingCTPStrategyWnd*>(openOrActivatePane(
-      panes::trading::kStrategyListPaneType, u"策略列表", platform::ui::RECT{100, 100, 1100, 400}));
-  ASSERT_NE(list, nullptr);
-
-  // The maker, made on the paper account, given its tier and switched on as its card does it.
-  panes::settings::AutotradeRow detail{};
-  detail.type = 37;
-  detail.periodType = 6;
-  std::snprintf(detail.userId, sizeof detail.userId, "%s", signedInUser().userId.c_str());
-  std::strcpy(detail.accountId, kPaperAccountId);
-  std::strcpy(detail.contract, "rb2410");
-  const auto added = answerOf([&](QKClientProxy::ResultCallback cb) { proxy->addAutotrade(detail, std::move(cb)); });
-  ASSERT_TRUE(added.has_value());
-  const int64_t maker = std::atoll(added->body.c_str());
-  ASSERT_GT(maker, 0) << added->message;
-  const auto tiers = answerOf([&](QKClientProxy::ResultCallback cb) {
-    proxy->sendSpreadTierOption(kPaperAccountId, makerOptions(maker), std::move(cb));
-  });
-  ASSERT_TRUE(tiers.has_value());
-  ASSERT_EQ(tiers->result, 0) << tiers->message;
-  for (const auto& [code, value] : {std::pair<uint16_t, int32_t>{733, 1}, {734, 1}}) {
-    const auto answer = answerOf([&](QKClientProxy::ResultCallback cb) {
-      StrategyCommandRecord r = makeStrategyCommandRecord(code);
-      std::snprintf(r.userId, sizeof r.userId, "%s", detail.userId);
-      std::strcpy(r.accountId, kPaperAccountId);
-      std::strcpy(r.contract, "rb2410");
-      r.idArg1 = maker;
-      r.intArg1 = value;
-      proxy->sendStrategyCommand(r, std::move(cb));
-    });
-    ASSERT_TRUE(answer.has_value()) << code;
-    ASSERT_EQ(answer->result, 0) << code << ": " << answer->message;
-  }
-
-  // Spread 3600 - 3199 = 401 under the tier: leg A rests at its bid, the market trades down through it.
-  double legA = 3600;
-  for (int i = 0; i < 30 && round(maker).position != 3; ++i, legA -= 2) ASSERT_TRUE(play(legA, 3200));
-  const Round opened = round(maker);
-  ASSERT_EQ(opened.position, 3) << "the round is opened";
-  ASSERT_TRUE(until([&] {
-    const std::vector<int64_t> ids = list->visibleIds();
-    return std::find(ids.begin(), ids.end(), opened.id) != ids.end();
-  })) << "the list shows the round";
+  CDockingCTPStrategyWnd* list = nullptr;
+  int64_t maker = 0;
+  Round opened;
+  ASSERT_NO_FATAL_FAILURE(openRoundBesideTheList(list, maker, opened));
 
   // The market moves under the tier and nothing trades: the list's cells follow it.
   const auto painted = [&](int column) { return list->paintedText(opened.id, column); };
@@ -163,15 +183,30 @@ TEST_F(StrategyListBesideAMaker, TraderRoomsTheListedRoundFollowsTheMarketBetwee
   }
   EXPECT_EQ(round(maker).position, 3) << "nothing traded meanwhile";
 
-  // The close asks of the maker's open round; 是 lets it go.
-  platform::ui::PostMessage(mainWindow(), platform::ui::WM_CLOSE, 0, 0);
-  ui::controls::CPopupConfirmWnd* ask = nullptr;
-  ASSERT_TRUE(until([&] {
-    ask = dynamic_cast<ui::controls::CPopupConfirmWnd*>(platform::ui::Window::fromHandle(platform::ui::GetActiveWindow()));
-    return ask != nullptr;
-  }));
-  ask->onResult(ui::controls::ConfirmYes);
-  platform::ui::DestroyWindow(ask->hwnd());
+  closeWithTheRoundOpen();
+}
+
+// The round's figures come in its lite record after the tick that moved them: the list shows them
+// with no further tick.
+TEST_F(StrategyListBesideAMaker, TraderRoomsTheListedRoundShowsFiguresThatComeAfterTheTick) {
+  CDockingCTPStrategyWnd* list = nullptr;
+  int64_t maker = 0;
+  Round opened;
+  ASSERT_NO_FATAL_FAILURE(openRoundBesideTheList(list, maker, opened));
+
+  for (const auto& [a, b] : {std::pair{3586.0, 3204.0}, {3566.0, 3212.0}}) {
+    ASSERT_TRUE(play(a, b));
+    const double spread = a - (b - 1);
+    ASSERT_TRUE(until([&] {
+      const std::shared_ptr<FutureStrategy> cached = getClientFutureStrategy(opened.id);
+      return cached != nullptr && cached->internalPrice == spread;
+    })) << "the round's price " << round(maker).price;
+    EXPECT_TRUE(until([&] {
+      return list->paintedText(opened.id, panes::trading::kStratLastPrice) == std::to_string(static_cast<int>(spread));
+    })) << "最新价 " << list->paintedText(opened.id, panes::trading::kStratLastPrice) << " for " << spread;
+  }
+  EXPECT_EQ(round(maker).position, 3) << "nothing traded meanwhile";
+  closeWithTheRoundOpen();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "backend/account_ledger.h"
 #include "backend/worker/account_query_records.h"
@@ -44,6 +46,7 @@ struct Pushes : ::testing::Test {
   }
   void TearDown() override {
     for (auto& m : ui.drain()) freeMessage(m);
+    installClientProxy(nullptr);
     resetClientTriggerLines();
     purgeClientStrategiesOfAccount("P1");
     purgeClientStrategiesOfAccount("P2");
@@ -420,6 +423,60 @@ TEST_F(Pushes, StrategySummariesUpdateKnownMirrors) {
   EXPECT_DOUBLE_EQ(annex.averageCostShown, 3558);
   m.id = 999;  // unknown: logged once, no change
   proxy->onEventRecord(kEventCoded, 400, bytes(m), sizeof m);
+}
+
+// A summary or a lite record of a mirrored strategy tells the figures' listeners on the UI thread,
+// once the cache holds the new figures; one of a strategy the cache lacks tells no one, nor is a
+// removed listener told.
+TEST_F(Pushes, StrategyFiguresListenersHearAppliedRecordsOnTheUiThread) {
+  installClientProxy(proxy.get());
+  auto s = std::make_shared<FutureStrategy>();
+  s->id = 502;
+  std::snprintf(s->account_id, sizeof s->account_id, "P1");
+  storeClientStrategy(s->id, s);
+  std::vector<std::pair<int64_t, double>> heard;  // (id, 最新价 shown when told)
+  proxy->strategyFigures().set(1, [&](int64_t id) {
+    ClientStrategyAnnex annex;
+    heard.emplace_back(id, clientStrategyAnnex(id, &annex) ? annex.internalPriceShown : -1);
+  });
+  StrategySummary summary{};
+  summary.internal_price = 401;
+  StrategyLite lite{};
+  lite.internal_price = 402;
+  const struct {
+    int32_t code;
+    int64_t id;
+    const void* record;
+    int size;
+    double shown;  // -1: nobody told
+  } cases[] = {
+      {400, 502, &summary, sizeof summary, 401},
+      {402, 502, &lite, sizeof lite, 402},
+      {400, 998, &summary, sizeof summary, -1},
+      {402, 998, &lite, sizeof lite, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    heard.clear();
+    summary.id = lite.id = c.id;
+    proxy->onEventRecord(kEventCoded, c.code, static_cast<const unsigned char*>(c.record), c.size);
+    EXPECT_TRUE(heard.empty()) << "told on the stream thread";
+    for (auto& m : ui.drain()) freeMessage(m);
+    if (c.shown < 0) {
+      EXPECT_TRUE(heard.empty());
+      continue;
+    }
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].first, c.id);
+    EXPECT_DOUBLE_EQ(heard[0].second, c.shown);
+  }
+
+  proxy->strategyFigures().remove(1);
+  heard.clear();
+  lite.id = 502;
+  proxy->onEventRecord(kEventCoded, 402, bytes(lite), sizeof lite);
+  for (auto& m : ui.drain()) freeMessage(m);
+  EXPECT_TRUE(heard.empty());
 }
 
 TEST_F(Pushes, AnAccountThatGoesAwayIsPurgedWhole) {

@@ -1,6 +1,6 @@
 // The self-drawn popup menu: where menus and submenus open (inside the work area), submenus opened by
 // hovering and flipped at the edge, checkable items, stars, clicks outside, a menu longer than the
-// screen reached by the wheel, the callback run after the chain is gone, and the menu as drawn.
+// screen reached by the wheel, Escape, the callback run after the chain is gone, and the menu as drawn.
 
 #include <filesystem>
 #include <string>
@@ -11,6 +11,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/input.h"
+#include "platform/ui/keys.h"
 #include "ui/controls/popup_wnd.h"
 #include "ui/controls/popups/popup_menu_wnd.h"
 #include "ui_fixture.h"
@@ -199,6 +200,32 @@ TEST_F(PopupMenuTest, PopupMenuWndClickOutsideClosesTheChainSilently) {
   EXPECT_FALSE(IsWindow(sub));
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(CPopupMenuWnd::currentMenu, nullptr);
+}
+
+// Escape from the keyboard closes the newest submenu first, then the menu, without a callback.
+TEST_F(PopupMenuTest, PopupMenuWndEscapeClosesTheNewestMenuOfTheChain) {
+  auto& owner = top(RECT{0, 0, 800, 600});
+  std::vector<CPopupMenuWndItem> items = plainItems(2);
+  items[0].submenu = std::make_shared<std::vector<CPopupMenuWndItem>>(plainItems(2));
+  int calls = 0;
+  CPopupMenuWnd* m = CPopupMenuWnd::show(POINT{100, 100}, items, [&](int, char*) { ++calls; }, 0, 0, {}, nullptr, owner.hwnd());
+  ASSERT_NE(m, nullptr);
+  const HWND root = m->hwnd();
+  uit::MouseMove(itemPoint(m, 0));
+  uit::PumpFor(2);
+  ASSERT_NE(m->childMenu, nullptr);
+  const HWND sub = m->childMenu->hwnd();
+
+  uit::KeyPress(VK_ESCAPE);
+  EXPECT_TRUE(uit::PumpUntil([&] { return !IsWindow(sub); })) << "the submenu closes";
+  EXPECT_TRUE(IsWindow(root)) << "its parent stays";
+  EXPECT_EQ(m->childMenu, nullptr);
+  EXPECT_EQ(GetCapture(), root) << "the capture goes back";
+
+  uit::KeyPress(VK_ESCAPE);
+  EXPECT_TRUE(uit::PumpUntil([&] { return !IsWindow(root); })) << "the menu closes";
+  EXPECT_EQ(CPopupMenuWnd::currentMenu, nullptr);
+  EXPECT_EQ(calls, 0);
 }
 
 TEST_F(PopupMenuTest, PopupMenuWndLongMenuScrollsToItsLastItem) {

@@ -112,6 +112,7 @@ CDockingCTPStrategyWnd::~CDockingCTPStrategyWnd() {
   QKClientProxy* proxy = clientProxy();
   if (proxy == nullptr) return;
   if (listening_) proxy->ticks().unsubscribeTicksForHandler(this);
+  proxy->strategyFigures().remove(reinterpret_cast<StrategyFiguresListeners::Key>(this));
   if (lightSubscribed_) proxy->unsubscribeStrategyLite();
 }
 
@@ -227,6 +228,9 @@ void CDockingCTPStrategyWnd::subscribe() {
     const pui::UINT message = u->kind == 1 ? kStrategyAccountInMessage : kStrategyAccountOutMessage;
     if (!pui::PostMessage(window, message, 0, reinterpret_cast<pui::LPARAM>(id))) delete id;
   });
+  // A row's figures can come after the tick that moved them: the row is drawn again when they do.
+  proxy->strategyFigures().set(reinterpret_cast<StrategyFiguresListeners::Key>(this),
+                               [this](int64_t strategyId) { onStrategyFigures(strategyId); });
   listening_ = true;
 }
 
@@ -235,10 +239,20 @@ void CDockingCTPStrategyWnd::unsubscribe() {
   if (proxy == nullptr || !listening_) return;
   proxy->ticks().unsubscribeTicksForHandler(this);
   proxy->listeners().unsubscribeAll(reinterpret_cast<TypedSub::Key>(hwnd()));
+  proxy->strategyFigures().remove(reinterpret_cast<StrategyFiguresListeners::Key>(this));
   listening_ = false;
 }
 
 void CDockingCTPStrategyWnd::onTick(const QKTick&) { setDirty(); }
+
+void CDockingCTPStrategyWnd::onStrategyFigures(int64_t strategyId) {
+  bool listed = false;
+  {
+    const std::lock_guard<std::recursive_mutex> guard(lock_);
+    listed = rows_.contains(strategyId);
+  }
+  if (listed) setDirty();
+}
 
 void CDockingCTPStrategyWnd::redraw() {
   table_.refresh();

@@ -3,9 +3,11 @@
 // active ones ("正常") from the client strategy cache or the closed ones ("关闭") asked of each account
 // (413, one generation per load), with a keyword filter, header sorts and a dragged manual order kept
 // in the pane's state. With strategies of more than one account each account's rows sit under a
-// header that folds them on a click; its add button only says the entry is not open yet. Logins, logouts, strategies announced by other panes (3123) and changes (2816)
-// keep it current; a click links the strategy to the chart, depth and multi-leg panes, the context
-// menu force-closes it after a 是/否 question. UI thread unless said.
+// header that folds them on a click; its add button only says the entry is not open yet. Logins,
+// logouts, strategies announced by other panes (3123) and changes (2816) keep it current; a row is
+// drawn again on its legs' ticks and when its strategy's figures arrive. A click links the strategy
+// to the chart, depth and multi-leg panes, the context menu force-closes it after a 是/否 question.
+// UI thread unless said.
 
 #include <atomic>
 #include <cstdint>
@@ -72,6 +74,8 @@ class CDockingCTPStrategyWnd : public ui::docking::CDockingWndZRBase,
   void onCustomRowClick(ui::controls::ZRTableScrollViewWnd*, int32_t row) override;
 
   void onTick(const QKTick& tick) override;
+  // A strategy's cached figures changed: its row, when listed, is drawn again.
+  void onStrategyFigures(int64_t strategyId);
   uintptr_t tickWindowHandle() const override { return reinterpret_cast<uintptr_t>(hwnd()); }
   const char* tickWindowClass() const override { return className(); }
 

@@ -16,6 +16,7 @@
 #include "platform/gfx/dc.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/input.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
@@ -499,6 +500,15 @@ pui::LRESULT CPopupMenuWnd::windowProc(pui::UINT m, pui::WPARAM w, pui::LPARAM l
       CPopupMenuWnd* under = menuAt(screen);
       if (under == nullptr) under = this;
       under->scrollBy(pui::GET_WHEEL_DELTA_WPARAM(w) > 0 ? -kWheelRows : kWheelRows);
+      return 0;
+    }
+    case pui::WM_KEYDOWN: {
+      if (w != pui::VK_ESCAPE) break;
+      // The key comes to the active window of the chain, its root; submenus open without activation.
+      CPopupMenuWnd* newest = root();
+      while (newest->childMenu != nullptr) newest = newest->childMenu;
+      if (newest->parentMenu != nullptr) newest->parentMenu->closeSubmenu();
+      else dismiss();
       return 0;
     }
     case pui::WM_PAINT:

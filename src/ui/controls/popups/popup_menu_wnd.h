@@ -5,7 +5,8 @@
 // newest submenu holds it; mouse input over another window of the chain is passed on to it). A
 // command closes the chain and then runs its callback, on a copy, so the callback may open another
 // menu; checkable items and star toggles keep the chain open; a click outside every window of the
-// chain, or the application losing the activation, closes it without a callback.
+// chain, or the application losing the activation, closes it without a callback. Escape closes the
+// newest submenu of the chain, or the menu itself when none is open, also without a callback.
 //
 // No item is lost: a menu taller than its monitor's work area scrolls by the wheel (three items a
 // notch), and every menu and submenu is placed inside the work area. Items may stand in columns side
