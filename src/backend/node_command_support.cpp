@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <future>
+#include <memory>
 
 #include "shared/runtime/account_worker.h"
 #include "db/async_db_writer.h"
@@ -27,13 +29,34 @@ void replyRecordPage(QKResponse& response, const void* records, int recordSize, 
                       recordSize, remaining, total, start);
 }
 
+namespace {
+// Tells the waiting command once the writer is done with its write: run, failed or discarded (the
+// task is destroyed in each case).
+struct WriteDone {
+  std::promise<void> promise;
+  ~WriteDone() { promise.set_value(); }
+};
+}  // namespace
+
 void runDatabaseWrite(std::function<void()> write) {
   AsyncDBWriter* writer = g_async_db_writer.load(std::memory_order_acquire);
-  if (writer != nullptr) {
-    writer->postTask(std::move(write));
-  } else {
+  if (writer == nullptr) {
     write();
+    return;
   }
+  auto held = std::make_shared<std::function<void()>>(std::move(write));
+  std::future<void> written;
+  {
+    auto done = std::make_shared<WriteDone>();
+    written = done->promise.get_future();
+    // The writer keeps the order of the writes posted before this one; the command is answered
+    // once its own has been written, so what the client reads next holds it.
+    if (!writer->tryPostTask([held, done] { (*held)(); })) {
+      (*held)();
+      return;
+    }
+  }
+  written.wait();
 }
 
 bool copyCommandPayload(const QKCommand& command, void* record, std::size_t size) {

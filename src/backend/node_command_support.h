@@ -19,7 +19,8 @@ void setNodeCommandDatabase(ProgramDatabase* database);
 // most floor(7912 / recordSize) per reply, header kind = total, value = start.
 void replyRecordPage(QKResponse& response, const void* records, int recordSize, int total, int startIndex);
 
-// Hands the write to the first asynchronous database writer when it exists, else runs it at once.
+// Hands the write to the first asynchronous database writer when it exists and returns once the
+// writer has run it; runs it at once when there is no writer or the writer refuses it.
 void runDatabaseWrite(std::function<void()> write);
 
 // A text field of the command, up to its first NUL and never past its size.

@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "shared/records/ctp_account.h"
 #include "backend/node_option_state.h"
 #include "db/account_group_data.h"
+#include "db/async_db_writer.h"
 #include "db/node_option.h"
 #include "db/option_data.h"
 #include "db/trade_account_data.h"
@@ -125,6 +129,70 @@ TEST_F(AccountCommandTest, SharedDataAnAccountOptionSavedWhileItsWorkerAppliesOn
 }
 
 }  // namespace
+
+// A command whose write goes through the engine's database writer is answered once the writer has
+// written it: what the front end reads right after the answer holds the change, also while the
+// writer is still busy with earlier work when the command comes.
+TEST_F(AccountCommandTest, AWriteCommandIsAnsweredOnceTheWriterHasWrittenIt) {
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<QKCommand>()> make;
+    std::function<bool(ProgramDatabase&)> stored;
+  };
+  storeAccount("w1", "x");
+  const std::vector<Case> cases = {
+      {"an account saved",
+       [this] {
+         auto c = command(101);
+         setPayload(*c, config("w2"));
+         return c;
+       },
+       [](ProgramDatabase& db) { return loadTradeAccount(db, "w2") != nullptr; }},
+      {"an account option saved",
+       [] {
+         auto c = command(111);
+         setPayload(*c, accountOption("w1", "m_n_max_loss_per_day_to_open_position", "7000"));
+         return c;
+       },
+       [](ProgramDatabase& db) {
+         std::lock_guard<DataAccessLock> lock(db.dataAccessLock);
+         return readAccountOption(db, "u1", "w1", "m_n_max_loss_per_day_to_open_position") == 7000.0;
+       }},
+      {"a login mark set",
+       [] {
+         auto c = command(104, "w1");
+         c->direction = 1;
+         return c;
+       },
+       [](ProgramDatabase& db) {
+         auto a = loadTradeAccount(db, "w1");
+         return a != nullptr && a->is_login != 0;
+       }},
+  };
+  startAsyncDbWriters();
+  AsyncDBWriter* writer = g_async_db_writer.load();
+  ASSERT_NE(writer, nullptr);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::promise<void> held, release;
+    writer->postTask([&held, gate = release.get_future().share()] {
+      held.set_value();
+      gate.wait();
+    });
+    held.get_future().wait();
+    const auto c = k.make();
+    auto answer = std::async(std::launch::async, [&c] { return send(*c)->result; });
+    while (writer->pending() == 0) std::this_thread::yield();  // the command's write waits behind
+    // Half a second in which an answer given without its write comes.
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout)
+        << "answered before its write";
+    release.set_value();
+    EXPECT_EQ(answer.get(), 0);
+    EXPECT_TRUE(k.stored(pdb)) << "not stored when answered";
+  }
+  stopBackendDbWriter();
+  stopUiDbWriter();
+}
 
 TEST_F(AccountCommandTest, ListPagesAccountsWithoutCredentials) {
   for (int i = 0; i < 6; ++i) storeAccount(("A" + std::to_string(i)).c_str(), ("I" + std::to_string(i)).c_str());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,26 @@ class AutotradeHistoryPanePaper : public ProgramWiringTest {
       const tillerbay::ZRAutoTrade* a = worker->autoTrades().find(id);
       return a != nullptr && a->barSeries != nullptr && !a->seriesBuildPending;
     });
+  }
+  // The close of the last bar of the auto-trade's series; NaN before it has one.
+  double lastClose(int64_t id) {
+    CTPAccountWorker* worker = paperWorker();
+    if (worker == nullptr) return std::nan("");
+    return onWorkerThread(*worker, [&] {
+      const tillerbay::ZRAutoTrade* a = worker->autoTrades().find(id);
+      if (a == nullptr || a->barSeries == nullptr || a->barSeries->barCount() == 0) return std::nan("");
+      return a->barSeries->barClose(a->barSeries->barCount() - 1);
+    });
+  }
+  // Plays the minute's ticks at the price until the auto-trade's series ends in a bar of that close:
+  // the ticks of a replay that has only left the paper CTP may come before the auto-trade takes
+  // ticks, so the first are played again until its series holds them.
+  bool barTaken(int64_t id, int minute, double price) {
+    for (int i = 0; i < 20; ++i) {
+      if (lastClose(id) == price) return true;
+      if (!replay_.playMinute(minute, {price, price})) return false;
+    }
+    return until([&] { return lastClose(id) == price; });
   }
   // Plays further ticks of the minute at the price until the auto-trade's live strategies are `want`;
   // a played replay has only left the paper CTP, so after the last the worker may still be taking
@@ -133,7 +154,7 @@ TEST_F(AutotradeHistoryPanePaper, AReplayedOpenAndCloseIsListedWithItsCurveAndTr
   ASSERT_TRUE(until([&] { return seriesBuilt(id); })) << "the bar series is built for the auto-trade";
 
   // A flat bar, a rising one, then the next bar's first tick: ENTERLONG holds and the long is filled.
-  ASSERT_TRUE(replay_.playMinute(9, {3700, 3700}));
+  ASSERT_TRUE(barTaken(id, 9, 3700)) << "the auto-trade's series takes the flat bar";
   ASSERT_TRUE(replay_.playMinute(10, {3700, 3703, 3706}));
   ASSERT_TRUE(replay_.playMinute(11, {3706}));
   ASSERT_TRUE(heldAfterTicks(id, 11, 3706, {1})) << "the one-lot long is held";

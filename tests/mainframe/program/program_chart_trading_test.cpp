@@ -421,6 +421,14 @@ TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) 
 
   // A click at the spread's last value on the chart of the legs' ticks is a sell tier at that value,
   // added to the shown maker in the editor.
+  // The value axis is read off a frame composed for the spread's bars, not one drawn before they came.
+  const auto composeFrame = [&] {
+    const uint64_t frames = chart->composedFrames();
+    chart->markAllLayersDirty();
+    platform::ui::InvalidateRect(chart->hwnd(), nullptr, false);
+    return uit::PumpUntil([&] { return chart->composedFrames() > frames; }, 30000);
+  };
+  ASSERT_TRUE(composeFrame());
   double lastSpread = 0;
   float lastY = 0;
   {
@@ -474,10 +482,7 @@ TEST_F(ChartTradingPaperRun, SpreadMakerFromATwoLegCombinationRunsFromItsPanel) 
   };
   const auto clickAt = [&](double price) {
     // The value axis settles at the next frame after the pushed tiers were drawn.
-    const uint64_t frames = chart->composedFrames();
-    chart->markAllLayersDirty();
-    platform::ui::InvalidateRect(chart->hwnd(), nullptr, false);
-    uit::PumpUntil([&] { return chart->composedFrames() > frames; }, 30000);
+    composeFrame();
     float y = 0;
     {
       const ::chart::engine::ZRXYPlot& first = *chart->chartView()->plot->subplots.front();

@@ -515,7 +515,9 @@ panes::settings::CDockingCTPAccountPerformanceReportWnd* openReport() {
 }
 
 // The strategy list's row of a strategy in its 关闭 class, once the list shows it; null when it does not.
-panes::trading::StrategyRef closedListRow(int64_t id) {
+// The row of the strategy in the strategy list's 关闭 class, once it is shown as `shown` tells (any
+// row of it when none is given); the last row of it seen when it is not so shown in time.
+panes::trading::StrategyRef closedListRow(int64_t id, const std::function<bool(const FutureStrategy&)>& shown = {}) {
   auto* list = dynamic_cast<panes::trading::CDockingCTPStrategyWnd*>(openOrActivatePane(
       panes::trading::kStrategyListPaneType, u"策略列表", platform::ui::RECT{100, 100, 900, 500}));
   if (list == nullptr) return {};
@@ -524,9 +526,12 @@ panes::trading::StrategyRef closedListRow(int64_t id) {
   uit::PumpUntil([&] {
     // The visible rows hold the accounts' header rows as well as the strategies'.
     const std::size_t rows = list->visibleIds().size() * 2 + 8;
-    for (std::size_t row = 0; row < rows && found == nullptr; ++row)
-      if (auto s = list->visibleRowStrategy(static_cast<int32_t>(row)); s != nullptr && s->id == id) found = s;
-    return found != nullptr;
+    for (std::size_t row = 0; row < rows; ++row)
+      if (auto s = list->visibleRowStrategy(static_cast<int32_t>(row)); s != nullptr && s->id == id) {
+        found = s;
+        return !shown || shown(*s);
+      }
+    return false;
   }, 30000);
   return found;
 }
@@ -612,7 +617,9 @@ TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainFromTheReplayPaneLeaveNoOldRe
   }, 30000)) << "the open report still lists the old books' strategy (asked " << report->queriesSent() - asked
              << " times again)";
   EXPECT_EQ(report->rangeChoice(), 2) << "the user's range stays";
-  const panes::trading::StrategyRef row = closedListRow(id);
+  // The list takes the new books' rows as its account's push of them comes.
+  const panes::trading::StrategyRef row = closedListRow(
+      id, [](const FutureStrategy& s) { return s.final_gain_loss == 0 && s.accumulate_commission == 0; });
   ASSERT_NE(row, nullptr) << "the strategy is kept by its definition";
   EXPECT_EQ(row->final_gain_loss, 0);
   EXPECT_EQ(row->accumulate_commission, 0);
