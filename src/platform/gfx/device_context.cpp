@@ -778,13 +778,20 @@ inline uint32_t tintOver(uint32_t d, uint32_t coverage, uint32_t ca, uint32_t cr
 }
 
 #if defined(__SSE2__)
-// tintOver for four pixels at once, to the same values: 16-bit lanes, the same divisions.
 inline __m128i div255x8(__m128i x) {
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
 }
-inline void tintOver4(uint32_t* d, const uint32_t* s, uint32_t ca, __m128i colour, bool opaqueDst) {
+// tintOver for four pixels at once, to the same values: 16-bit lanes, the same divisions. Four pixels
+// of no coverage are left as they are and four of whole coverage in an opaque colour take the colour
+// (`solid`), the values the blend gives them: most of a glyph's box is one or the other.
+inline void tintOver4(uint32_t* d, const uint32_t* s, uint32_t ca, __m128i colour, __m128i solid, bool opaqueDst) {
     const __m128i zero = _mm_setzero_si128();
     __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), 24);  // coverage
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) return;
+    if (ca == 255 && _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_set1_epi32(255))) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), solid);
+        return;
+    }
     if (ca != 255) {
         const __m128i products = _mm_madd_epi16(a, _mm_set1_epi32(static_cast<int>(ca)));  // coverage × alpha, low halves
         a = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(products, _mm_set1_epi32(1)), _mm_srli_epi32(products, 8)), 8);
@@ -814,6 +821,7 @@ void blendTinted(const Rows& dst, int dx, int dy, const uchar* srcBits, qsizetyp
     // Blue, green, red and 255 (the alpha lane gives the coverage itself), for two pixels.
     const __m128i lanes = _mm_setr_epi16(static_cast<short>(cb), static_cast<short>(cg), static_cast<short>(cr), 255,
                                          static_cast<short>(cb), static_cast<short>(cg), static_cast<short>(cr), 255);
+    const __m128i solid = _mm_set1_epi32(static_cast<int>(0xFF000000u | (cr << 16) | (cg << 8) | cb));
 #endif
     const int width = to.width();
     for (int y = to.top(); y <= to.bottom(); ++y) {
@@ -821,7 +829,7 @@ void blendTinted(const Rows& dst, int dx, int dy, const uchar* srcBits, qsizetyp
         const auto* s = reinterpret_cast<const uint32_t*>(srcBits + srcStride * (from.top() + (y - dy))) + from.left() + (to.left() - dx);
         int x = 0;
 #if defined(__SSE2__)
-        for (; x + 4 <= width; x += 4) tintOver4(d + x, s + x, ca, lanes, opaqueDst);
+        for (; x + 4 <= width; x += 4) tintOver4(d + x, s + x, ca, lanes, solid, opaqueDst);
 #endif
         for (; x < width; ++x) {
             const uint32_t coverage = s[x] >> 24;

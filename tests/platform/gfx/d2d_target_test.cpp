@@ -456,47 +456,60 @@ TEST_F(D2dTarget, BitmapOverBlackGivesTheClearAndDrawPixels) {
 }
 
 TEST_F(D2dTarget, TintedSpritesBlendEveryCoverageOverEveryPixelExactly) {
-    // Coverage 0..255 across a 16 x 16 sprite, over premultiplied pixels of all kinds: each result is
-    // colour × coverage × alpha over the pixel with every division by 255 rounded down.
-    std::vector<uint32_t> sprite(256);
-    for (uint32_t i = 0; i < 256; ++i) sprite[i] = (i << 24) | (i << 16) | (i << 8) | i;
+    // Each result is colour × coverage × alpha over the pixel with every division by 255 rounded down,
+    // over premultiplied pixels of all kinds and over opaque ones. Two 16 x 16 sprites: coverage 0..255
+    // in turn, and a glyph's box, whose rows hold runs of no coverage and of whole coverage that the
+    // four-pixel steps meet whole, in part and across their edges.
+    std::vector<uint32_t> ramp(256), glyph(256);
+    for (uint32_t i = 0; i < 256; ++i) ramp[i] = (i << 24) | (i << 16) | (i << 8) | i;
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x) {
+            const uint32_t k = y % 3;
+            const uint32_t c = y < 3 || y > 12 ? 0 : x < 2 + 2 * k ? 0 : x < 11 + k ? 255 : (x * 37 + y * 11) % 254 + 1;
+            glyph[y * 16 + x] = c * 0x01010101u;
+        }
     const uint32_t colours[][4] = {{255, 51, 153, 255}, {26, 230, 102, 128}, {0, 0, 0, 255}, {255, 255, 255, 77}};  // r, g, b, a
-    for (const auto& bytes : colours) {
-        const ColorF colour{bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f};
-        Image img(19, 16, PixelFormat::Argb32Premultiplied);
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 19; ++x) {
-                const uint32_t a = static_cast<uint32_t>((x * 37 + y * 11) % 256);
-                img.setPixel(x, y, (a << 24) | ((a * 3 / 4) << 16) | ((a / 3) << 8) | (a * 9 / 10));
-            }
-        const Image before = img;
-        auto ctx = DeviceContext::ForImage(img);
-        ctx->BeginDraw();
-        auto bitmap = ctx->CreateBitmap(SizeU{16, 16}, sprite.data(), 64);
-        SpriteBatch batch;
-        const RectF dest{3, 0, 19, 16};  // a width the four-pixel steps do not divide from the left
-        const RectU source{0, 0, 16, 16};
-        batch.AddSprites(1, &dest, &source, &colour);
-        ctx->DrawSpriteBatch(batch, 0, 0, *bitmap);
-        ASSERT_EQ(ctx->EndDraw(), S_OK);
-        const uint32_t cr = bytes[0], cg = bytes[1], cb = bytes[2], ca = bytes[3];
-        int wrong = 0;
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 19; ++x) {
-                const uint32_t d = before.pixel(x, y);
-                uint32_t want = d;
-                if (x >= 3) {
-                    const uint32_t a = (static_cast<uint32_t>(y * 16 + x - 3)) * ca / 255;
-                    if (a != 0) {
-                        const uint32_t inv = 255 - a;
-                        const uint32_t r = std::min(255u, cr * a / 255 + ((d >> 16) & 0xFF) * inv / 255);
-                        const uint32_t g = std::min(255u, cg * a / 255 + ((d >> 8) & 0xFF) * inv / 255);
-                        const uint32_t b = std::min(255u, cb * a / 255 + (d & 0xFF) * inv / 255);
-                        want = ((a + (d >> 24) * inv / 255) << 24) | (r << 16) | (g << 8) | b;
+    for (const std::vector<uint32_t>* sprite : {&ramp, &glyph})
+        for (const PixelFormat format : {PixelFormat::Argb32Premultiplied, PixelFormat::Rgb32})
+            for (const auto& bytes : colours) {
+                const bool opaque = format == PixelFormat::Rgb32;
+                const ColorF colour{bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f};
+                Image img(19, 16, format);
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 19; ++x) {
+                        const uint32_t a = opaque ? 255 : static_cast<uint32_t>((x * 37 + y * 11) % 256);
+                        const uint32_t v = static_cast<uint32_t>((x * 37 + y * 11) % 256);
+                        img.setPixel(x, y, (a << 24) | ((v * 3 / 4) << 16) | ((v / 3) << 8) | (v * 9 / 10));
                     }
-                }
-                wrong += img.pixel(x, y) != want;
+                const Image before = img;
+                auto ctx = DeviceContext::ForImage(img);
+                ctx->BeginDraw();
+                auto bitmap = ctx->CreateBitmap(SizeU{16, 16}, sprite->data(), 64);
+                SpriteBatch batch;
+                const RectF dest{3, 0, 19, 16};  // a width the four-pixel steps do not divide from the left
+                const RectU source{0, 0, 16, 16};
+                batch.AddSprites(1, &dest, &source, &colour);
+                ctx->DrawSpriteBatch(batch, 0, 0, *bitmap);
+                ASSERT_EQ(ctx->EndDraw(), S_OK);
+                const uint32_t cr = bytes[0], cg = bytes[1], cb = bytes[2], ca = bytes[3];
+                int wrong = 0;
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 19; ++x) {
+                        const uint32_t d = before.pixel(x, y);
+                        uint32_t want = d;
+                        if (x >= 3) {
+                            const uint32_t a = ((*sprite)[static_cast<size_t>(y * 16 + x - 3)] >> 24) * ca / 255;
+                            if (a != 0) {
+                                const uint32_t inv = 255 - a;
+                                const uint32_t r = std::min(255u, cr * a / 255 + ((d >> 16) & 0xFF) * inv / 255);
+                                const uint32_t g = std::min(255u, cg * a / 255 + ((d >> 8) & 0xFF) * inv / 255);
+                                const uint32_t b = std::min(255u, cb * a / 255 + (d & 0xFF) * inv / 255);
+                                want = ((opaque ? 255 : a + (d >> 24) * inv / 255) << 24) | (r << 16) | (g << 8) | b;
+                            }
+                        }
+                        wrong += img.pixel(x, y) != want;
+                    }
+                EXPECT_EQ(wrong, 0) << (sprite == &ramp ? "ramp " : "glyph ") << (opaque ? "opaque " : "") << cr << "," << cg
+                                    << "," << cb << "," << ca;
             }
-        EXPECT_EQ(wrong, 0) << cr << "," << cg << "," << cb << "," << ca;
-    }
 }
