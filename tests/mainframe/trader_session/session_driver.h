@@ -409,9 +409,18 @@ class SessionDriver : public FirstDaySteps {
   }
   Outcome cancelInOrderPane(int r) {
     std::vector<int32_t> rows;
-    const auto shown = orders_->displayRows();
-    for (std::size_t i = 0; i < shown.size(); ++i)
-      if (panes::trading::orderCancellable(shown[i].order.status)) rows.push_back(static_cast<int32_t>(i + 1));
+    auto shown = orders_->displayRows();
+    const auto cancellableRows = [&] {
+      rows.clear();
+      shown = orders_->displayRows();
+      for (std::size_t i = 0; i < shown.size(); ++i)
+        if (panes::trading::orderCancellable(shown[i].order.status)) rows.push_back(static_cast<int32_t>(i + 1));
+      return !rows.empty();
+    };
+    // An order the counter took just now may not be in the pane yet (its report on the way, slower
+    // on a busy machine): awaited while the counter has one working.
+    if (!cancellableRows() && !PaperBooks::rows("SELECT * FROM 'CThostFtdcOrderField' WHERE OrderStatus IN ('1', '3');").empty())
+      uit::PumpUntil(cancellableRows, 10000);
     if (rows.empty()) return Outcome::Skipped;
     const int32_t row = rows[static_cast<std::size_t>(r) % rows.size()];
     if (std::getenv("KS_SESSION_VERBOSE") != nullptr) std::fprintf(stderr, "[session] 委托撤单: %zu rows cancellable\n", rows.size());
