@@ -18,6 +18,19 @@ void writeRow(const ReplaceStatement& s) { writeRowTo(paperStore(), s); }
 
 bool isTodayDetail(const CThostFtdcInvestorPositionDetailField& d) { return textOf(d.OpenDate) == textOf(d.TradingDay); }
 
+// A futures position after a trade, marked at the instrument's price now (the mark of its last
+// tick) as that tick marked the lots before it: the next tick at the same price marks nothing, so a
+// profit left at the trade's price, or without the lots just opened, would stay until the price
+// moves. Without a mark it is priced at `fallback` (at none: left as it stands).
+void markAfterTrade(CThostFtdcInvestorPositionField& p, double rvm, const CThostFtdcDepthMarketDataField& tick,
+                    double fallback) {
+  const double mark = markPriceOf(tick);
+  const double at = mark != 0 ? mark : fallback;
+  if (at == 0) return;
+  if (mark != 0) p.SettlementPrice = mark;
+  p.PositionProfit = (rvm * at * p.Position - p.PositionCost) * (p.PosiDirection == '2' ? 1.0 : -1.0);
+}
+
 }  // namespace
 
 bool CPaperTraderApi::hasOtherLiveOpenOrder(const std::string& id, char side, const CThostFtdcOrderField& except) {
@@ -266,6 +279,7 @@ void CPaperTraderApi::openBooking(LocalTradeRecord& trade, const CThostFtdcInstr
   p.OpenAmount += v * pr * rvm;
   p.OpenCost += v * pr * rvm;
   p.TodayPosition += trade.Volume;
+  if (!isOptionClass(inst.ProductClass)) markAfterTrade(p, rvm, tick, 0);
   writeRow(makeInvestorPositionReplace(p));
   updateTradingAccount(true, true);
 }
@@ -361,7 +375,7 @@ void CPaperTraderApi::closeBooking(LocalTradeRecord& trade, const CThostFtdcInst
   p.Position = position;
   p.PositionCost = cost;
   p.OpenCost = openCost;
-  if (!option) p.PositionProfit = (rvm * pr * position - cost) * sign;
+  if (!option) markAfterTrade(p, rvm, tick, pr);
   p.CloseProfit += byDate;
   p.CloseProfitByDate += byDate;
   p.CloseProfitByTrade += byTrade;

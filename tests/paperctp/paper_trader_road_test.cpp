@@ -762,6 +762,42 @@ TEST_F(PaperTraderRoad, ATickMarksBothSidesOfItsInstrumentOnly) {
   EXPECT_NEAR(account().PositionProfit, sum, 1e-6);
 }
 
+// A trade leaves its position marked at the instrument's last price, as a tick at that price would
+// have marked it: neither without the lots it opened nor at the price it closed at, though the next
+// tick at that price marks nothing.
+TEST_F(PaperTraderRoad, ATradeLeavesItsPositionMarkedAtTheLastPrice) {
+  struct Step {
+    char direction, offset;
+    double price;
+    int volume;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> trades;
+    double profit;  // of the long position, the last price 3500
+  } cases[] = {
+      {"a first lot bought at 3501", {{'0', '0', 3501, 1}}, (3500 - 3501) * 10.0},
+      {"a lot bought onto one held", {{'0', '0', 3501, 1}, {'0', '0', 3501, 1}}, (3500 - 3501) * 2 * 10.0},
+      {"one of two lots sold at 3499", {{'0', '0', 3501, 2}, {'1', '3', 3499, 1}}, (3500 - 3501) * 10.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    release();
+    resetPaperProcessState();
+    login();
+    for (const Step& t : c.trades) {
+      tick(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100));
+      ASSERT_EQ(spi->of(send(order("rb2410", "SHFE", t.direction, t.offset, t.price, t.volume)), "RtnTrade").size(), 1u);
+    }
+    tick(makeTick("rb2410", 3500, 3499, 10, 3501, 5, 100));
+    double held = 0;
+    for (const auto& p : positions())
+      if (p.position.PosiDirection == THOST_FTDC_PD_Long && p.position.Position > 0) held = p.position.PositionProfit;
+    EXPECT_NEAR(held, c.profit, 1e-6);
+    EXPECT_NEAR(account().PositionProfit, c.profit, 1e-6);
+  }
+}
+
 // In real time the marks of a position reach the store in batches: after a batch of ticks, and at
 // the latest when the day's orders end.
 TEST_F(PaperTraderRoad, RealTimeMarksReachTheStoreInBatches) {

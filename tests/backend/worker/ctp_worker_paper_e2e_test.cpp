@@ -774,6 +774,24 @@ CThostFtdcDepthMarketDataField dayTick(const char* contract, const char* exchang
   return t;
 }
 
+// A tick of the trading day seen by both sides of the book: the counter (its marks and fills) and
+// the back end's tick table (the books' marks).
+CThostFtdcDepthMarketDataField tickToBothSides(const char* contract, const char* exchange, double bid, double ask, int volume) {
+  const CThostFtdcDepthMarketDataField t = dayTick(contract, exchange, paperCTP::currentTradingDay(), bid, ask, volume);
+  paperCTP::deliverTickToTraders(t);
+  EXPECT_NE(register_contract(backendTickMaps[4], contract), nullptr);
+  QKTick q{};
+  copyFixedText(q.instrumentId, contract);
+  copyFixedText(q.exchangeId, exchange);
+  q.lastPrice = t.LastPrice;
+  q.bidPrice1 = bid;
+  q.askPrice1 = ask;
+  q.volume = volume;
+  q.exchangeType = 4;
+  backendTickMaps[4].publish(q);
+  return t;
+}
+
 // The counter's mark of an option of multiplier 10 it holds on one side ('2' long, '3' short): its
 // position rows' SettlementPrice × position × 10.
 double counterOptionValue(const std::string& contract, char side) {
@@ -1124,6 +1142,33 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayTheBooksTakenAfreshFreezeWhatTheCounterFre
   }
 }
 
+// A buy filled at the ask while the last price stands below it: the counter marks the lot it opened
+// at the last price as the books do, so 动态权益 and 可用 agree though no tick moves the price after.
+TEST(CtpWorkerPaperEndToEnd, TraderDayALotBoughtAboveTheLastPriceIsMarkedAtItOnBothSides) {
+  TestDir root;
+  LoggedInPaperWorker session(root, "worker-fill-mark");
+  ASSERT_TRUE(session.up());
+  tickToBothSides("rb2410", "SHFE", 3468, 3472, 900000);  // last 3470
+  CTPAccountWorker* worker = session.worker;
+  EventDrain drain(worker);
+  ASSERT_EQ(orderCommand(*worker, 302, 0, 3480).result, 0);
+  ASSERT_TRUE(pollFor([&] { return drain.any([](const EventDrain::Seen& s) { return s.type == 3 && s.trade.Price == 3472; }); }));
+  const std::optional<QKAccountData> counter = worker->queryThread()->queryTradingAccount();
+  ASSERT_TRUE(counter.has_value());
+  EXPECT_NEAR(counter->PositionProfit, (3470 - 3472) * 10.0, 0.005);
+  auto books = [&] {
+    return onWorkerThread(*worker, [&] {
+      AccountLedger* l = worker->account()->ledger();
+      std::lock_guard<std::recursive_mutex> lock(l->mutex());
+      return std::pair{l->m_positionProfit, l->m_available};
+    });
+  };
+  EXPECT_TRUE(pollFor([&] { return std::fabs(books().first - counter->PositionProfit) < 0.005; }, 20s))
+      << "the books mark " << books().first << ", the counter " << counter->PositionProfit;
+  EXPECT_NEAR(books().second, counter->Available, 0.005);
+  drain.detach();
+}
+
 // A call sold to open and held: the books charge it the margin the counter charges (its position
 // row's UseMargin, in CurrMargin), so 保证金 and 可用 are the counter's, and they value it at the
 // counter's mark (its position row's SettlementPrice), so 动态权益(含期权) is the counter's balance less
@@ -1149,20 +1194,7 @@ TEST(CtpWorkerPaperEndToEnd, TraderDayASoldOptionsMarginAndValueAreTheCounters) 
   // The counter's mark of the sold call.
   auto counterShortValue = [] { return counterOptionValue("m2409C3000", '3'); };
   // Both sides of the book see one tick: the counter (its marks) and the back end's tick table (the books').
-  auto tick = [&](double bid, double ask, int volume) {
-    const CThostFtdcDepthMarketDataField t = dayTick("m2409C3000", "DCE", paperCTP::currentTradingDay(), bid, ask, volume);
-    paperCTP::deliverTickToTraders(t);
-    ASSERT_NE(register_contract(backendTickMaps[4], "m2409C3000"), nullptr);
-    QKTick q{};
-    copyFixedText(q.instrumentId, "m2409C3000");
-    copyFixedText(q.exchangeId, "DCE");
-    q.lastPrice = t.LastPrice;
-    q.bidPrice1 = bid;
-    q.askPrice1 = ask;
-    q.volume = volume;
-    q.exchangeType = 4;
-    backendTickMaps[4].publish(q);
-  };
+  auto tick = [&](double bid, double ask, int volume) { tickToBothSides("m2409C3000", "DCE", bid, ask, volume); };
   auto agree = [&](const char* when) {
     std::optional<QKAccountData> counter;
     Books b{};

@@ -247,7 +247,9 @@ class SessionDriver : public FirstDaySteps {
       if (fundsPaneValue(*funds_, "可用资金") != money2(live.Available))
         out << "可用资金: funds pane " << fundsPaneValue(*funds_, "可用资金") << ", paper CTP " << money2(live.Available)
             << " (its frozen margin " << money2(live.FrozenMargin) << ", premium " << money2(live.FrozenCash) << ", fees "
-            << money2(live.FrozenCommission) << "; working orders " << listedOrders(paper) << "; " << programBooks() << ")\n";
+            << money2(live.FrozenCommission) << ", position profit " << money2(live.PositionProfit) << ", close profit "
+            << money2(live.CloseProfit) << ", balance " << money2(live.Balance) << "; working orders " << listedOrders(paper)
+            << "; " << programBooks() << ")\n";
     }
     out << autotradeDifferences();
     return out.str();
@@ -314,7 +316,9 @@ class SessionDriver : public FirstDaySteps {
   static std::string programBooks() {
     QKBalanceUpdate b{};
     if (!programFunds(b)) return "the program's books not found";
-    return "the program's books: equity " + money2(b.dynamicEquity) + ", margin " + money2(b.currMargin) + ", frozen margin " +
+    return "the program's books: equity " + money2(b.dynamicEquity) + ", position profit " + money2(b.positionProfit) +
+           ", close profit " + money2(b.closeProfit) + ", premiums in/out " + money2(b.premiumIn) + "/" + money2(b.premiumOut) +
+           ", margin " + money2(b.currMargin) + ", frozen margin " +
            money2(b.frozenMargin) + ", premium " + money2(b.frozenCash) + ", fees " + money2(b.frozenCommission) + ", available " +
            money2(b.available);
   }
