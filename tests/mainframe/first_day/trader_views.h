@@ -121,11 +121,12 @@ inline std::multiset<WorkingOrder> orderPaneWorking(panes::trading::CDockingCTPO
 }
 
 // The live resting lines of a strategy as the views draw them from the front end's lines (the ladder's
-// marks and the chart's order lines): contract, side, price and lots left.
+// marks and the chart's order lines): contract, side, price and lots left. Read off copies taken under
+// the registry's lock: the pushes rewrite the registered lines in place on the stream's thread.
 inline std::multiset<WorkingOrder> restingLinesOf(int64_t strategyId) {
   std::multiset<WorkingOrder> out;
   if (strategyId == 0) return out;
-  for (const auto& line : getClientTriggerLinesOfStrategy(strategyId)) {
+  for (const auto& line : snapshotOfClientTriggerLinesOfStrategy(strategyId)) {
     if (!line || !panes::chart::dom::isLiveLine(*line)) continue;
     if (line->trigged_action != kTriggerActionRestBuy && line->trigged_action != kTriggerActionRestSell) continue;
     out.emplace(fieldText(line->contract, sizeof line->contract), line->trigged_action == kTriggerActionRestBuy ? 0 : 1,
@@ -138,7 +139,7 @@ inline std::multiset<WorkingOrder> restingLinesOf(int64_t strategyId) {
 // counted as the ladder counts them in its totals), by side.
 inline std::pair<int, int> ladderRestingLots(const panes::chart::dom::CDockingContractDOMWnd& dom) {
   int buy = 0, sell = 0;
-  for (const auto& line : getClientTriggerLinesOfStrategy(dom.strategyId())) {
+  for (const auto& line : snapshotOfClientTriggerLinesOfStrategy(dom.strategyId())) {
     if (!line || !panes::chart::dom::isLiveLine(*line)) continue;
     if (line->trigged_action == kTriggerActionBuy) buy -= std::max(0, line->trigged_position - line->tradedVolume);
     if (line->trigged_action == kTriggerActionSell) sell -= std::max(0, line->trigged_position - line->tradedVolume);

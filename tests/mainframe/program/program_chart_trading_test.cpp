@@ -353,7 +353,7 @@ TEST_F(ChartTradingPaperRun, TraderWeekTriggerLineMenuOfALockedStrategySendsNoth
   backEndLine();
   EXPECT_TRUE(uit::PumpUntil([&] { return units() == 1; }, 30000)) << units();
   ASSERT_EQ(getClientTriggerLinesOfStrategy(id).size(), 1u);
-  EXPECT_EQ(getClientTriggerLinesOfStrategy(id).front()->trigged_action, 1);
+  EXPECT_EQ(snapshotOfClientTriggerLinesOfStrategy(id).front()->trigged_action, 1);
   installNoticeServices(program);
 }
 

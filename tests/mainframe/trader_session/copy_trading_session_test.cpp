@@ -572,7 +572,7 @@ class CopyTradingSession : public SessionDriver {
   }
 
   // Every strategy of the member that holds lots has its row in the strategy list, showing them, and
-  // the shadow of the leader has its row.
+  // the open shadow of the leader has its row.
   std::string strategyListDifferences() {
     std::map<int64_t, int> listed;
     for (int32_t row = 1;; ++row) {
@@ -587,11 +587,15 @@ class CopyTradingSession : public SessionDriver {
     forEachClientFutureStrategy([&](const FutureStrategy* s) {
       if (s == nullptr || fieldText(s->account_id, sizeof s->account_id) != kMember) return;
       const int lots = s->leg_count > 0 ? s->legs[0].accumulate_quantity : 0;
-      const bool wanted = lots != 0 || (following_ && s->id == shadowId_);
+      // A flat shadow is closed with its leader when the leader closes (the list's running class then
+      // drops it): it is wanted there while it is open.
+      const bool open = s->status != kStrategyClosed && s->status != kStrategyForceClosed;
+      const bool wanted = lots != 0 || (following_ && s->id == shadowId_ && open);
       if (!wanted) return;
       const auto it = listed.find(s->id);
       if (it == listed.end())
-        out << "策略列表 has no row of the member's strategy " << s->sequence << " (" << lots << " lots)\n";
+        out << "策略列表 has no row of the member's strategy " << s->sequence << " (" << lots << " lots, status " << s->status
+            << (s->id == shadowId_ ? ", the shadow" : "") << ")\n";
       else if (it->second != lots)
         out << "策略列表 shows " << it->second << " lots of the member's strategy " << s->sequence << ", it holds " << lots << "\n";
     });

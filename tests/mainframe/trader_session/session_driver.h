@@ -29,6 +29,7 @@
 #include "backend/account_query_thread.h"
 #include "backend/account_slot_table.h"
 #include "backend/worker/ctp_account_worker.h"
+#include "broker/tick_map.h"
 #include "direct_order_hands.h"
 #include "option_chain_hands.h"
 #include "first_day_steps.h"
@@ -234,7 +235,12 @@ class SessionDriver : public FirstDaySteps {
       liveFigure("上次结算准备金", live.PreBalance);
       // The equity counts the options held at their market value, which the counter's balance leaves out.
       double options = 0;
-      if (counterOptionValue(options)) liveFigure("动态权益(含期权)", live.Balance + options);
+      std::string marks;
+      if (counterOptionValue(options, &marks)) {
+        const std::size_t before = out.tellp();
+        liveFigure("动态权益(含期权)", live.Balance + options);
+        if (static_cast<std::size_t>(out.tellp()) != before) out << "  the options held:" << marks << "; " << programBooks() << "\n";
+      }
       // What the counter holds back for the working orders, which 可用资金 leaves out: the program's
       // books hold back the same (实时资金 shows no row of its own for it).
       QKBalanceUpdate books{};
@@ -282,7 +288,9 @@ class SessionDriver : public FirstDaySteps {
   }
   // The counter's option positions as a query answers them now, valued at the marks it holds (long
   // lots add their value, short ones take it off); false without an answer in 10 s.
-  static bool counterOptionValue(double& value) {
+  // `marks` takes, for a failure's text, each option's lots, the counter's mark, the last price of the
+  // back end's tick and that of the counter's last tick.
+  static bool counterOptionValue(double& value, std::string* marks = nullptr) {
     CTPAccountWorker* worker = paperWorker();
     if (worker == nullptr) return false;
     auto answer = std::make_shared<std::promise<std::pair<std::vector<QKPositionData>, bool>>>();
@@ -301,6 +309,14 @@ class SessionDriver : public FirstDaySteps {
       option.exchange_type = 4;
       option.resolve(0);
       value += (p.direction == 0 ? 1 : -1) * p.position * p.SettlementPrice * option.multiplier;
+      if (marks != nullptr) {
+        QKTick seen{};
+        CThostFtdcDepthMarketDataField last{};
+        *marks += " " + code + " " + (p.direction == 0 ? "多" : "空") + std::to_string(p.position) + " x" +
+                  std::to_string(option.multiplier) + " at the counter's mark " + money2(p.SettlementPrice) + ", the back end's tick " +
+                  (backendTickMaps[4].read(code.c_str(), seen) ? money2(seen.lastPrice) : std::string("none")) + ", the counter's tick " +
+                  (paperCTP::findLastTick(code, last) ? money2(last.LastPrice) + "/" + money2(last.SettlementPrice) : std::string("none")) + ";";
+      }
     }
     return true;
   }
@@ -318,6 +334,7 @@ class SessionDriver : public FirstDaySteps {
     if (!programFunds(b)) return "the program's books not found";
     return "the program's books: equity " + money2(b.dynamicEquity) + ", position profit " + money2(b.positionProfit) +
            ", close profit " + money2(b.closeProfit) + ", premiums in/out " + money2(b.premiumIn) + "/" + money2(b.premiumOut) +
+           ", options long " + money2(b.optionLongValue) + " short " + money2(b.optionShortValue) +
            ", margin " + money2(b.currMargin) + ", frozen margin " +
            money2(b.frozenMargin) + ", premium " + money2(b.frozenCash) + ", fees " + money2(b.frozenCommission) + ", available " +
            money2(b.available);
@@ -335,7 +352,7 @@ class SessionDriver : public FirstDaySteps {
     std::vector<int64_t> ids = strategies_;
     if (std::find(ids.begin(), ids.end(), dom_->strategyId()) == ids.end()) ids.push_back(dom_->strategyId());
     for (const int64_t id : ids)
-      for (const auto& line : getClientTriggerLinesOfStrategy(id))
+      for (const auto& line : snapshotOfClientTriggerLinesOfStrategy(id))
         if (line)
           out += " " + std::to_string(id) + "/" + std::to_string(line->id) + " status " + std::to_string(line->status) + " action " +
                  std::to_string(line->trigged_action) + " @" + std::to_string(panes::chart::dom::linePrice(*line)) + " " +

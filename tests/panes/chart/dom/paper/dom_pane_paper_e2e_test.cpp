@@ -479,7 +479,7 @@ TEST_F(DomPanePaperTest, ClicksPlaceReplaceAndCancelTheStrategysLines) {
   ASSERT_TRUE(until(front, [&] { return heldLines(s.id).size() == 4 && sellUnits() == 3; })) << sellUnits();
   const auto registrySells = [&] {
     int units = 0;
-    for (const auto& l : getClientTriggerLinesOfStrategy(s.id))
+    for (const auto& l : snapshotOfClientTriggerLinesOfStrategy(s.id))
       units += l->trigged_action == kTriggerActionSell ? l->trigged_position : 0;
     return units;
   };
@@ -512,7 +512,7 @@ TEST_F(DomPanePaperTest, ClicksPlaceReplaceAndCancelTheStrategysLines) {
   ASSERT_TRUE(until(front, [&] { return heldLines(s.id).empty(); })) << "cancel all reached the worker";
   ASSERT_TRUE(until(front, [&] { return pane_->ladder().totalBuyVolume == 0 && restingBuyAt(low) == 0; })) << [&] {
     std::string out;
-    for (const auto& l : getClientTriggerLinesOfStrategy(s.id))
+    for (const auto& l : snapshotOfClientTriggerLinesOfStrategy(s.id))
       out += std::to_string(l->id) + ":" + std::to_string(l->status) + ":" + std::to_string(l->trigged_action) + " ";
     CTPAccountWorker* worker = transport_test::runningPaperWorker();
     out += " worker:";
