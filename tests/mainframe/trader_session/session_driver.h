@@ -31,6 +31,7 @@
 #include "backend/worker/ctp_account_worker.h"
 #include "broker/tick_map.h"
 #include "direct_order_hands.h"
+#include "support/on_worker_thread.h"
 #include "option_chain_hands.h"
 #include "first_day_steps.h"
 #include "mainframe/main_frame.h"
@@ -47,6 +48,7 @@
 #include "panes/settings/replay/local_replay_pane.h"
 #include "panes/diag/output_pane.h"
 #include "paperctp/paper_process_state.h"
+#include "paperctp/sample_calendar.h"
 #include "paperctp/paper_texts.h"
 #include "ui/controls/popups/property_grid_wnd.h"
 #include "panes/trading/balance/balance_pane.h"
@@ -953,6 +955,15 @@ class SessionDriver : public FirstDaySteps {
     if (!paintDirect(*pane)) return Outcome::Done;
     return submitDirect(pane, code_, level, side, closes, "CTP下单/" + std::to_string(k));
   }
+  // Whether the program still has an order of `code` on the other side of `side` (0 buy, 1 sell) in
+  // flight that the counter no longer works.
+  static bool otherSideAwaitsItsReports(const std::string& code, int side) {
+    for (const auto& [of, working, price, left] : PaperBooks::workingOrders())
+      if (of == code && working != side) return false;
+    CTPAccountWorker* worker = paperWorker();
+    if (worker == nullptr) return false;
+    return onWorkerThread(*worker, [&] { return worker->orderSlots().hasOppositeInFlight(code.c_str(), side == 0 ? 1 : -1); });
+  }
   // Whether the direct pane holds lots of the contract that an order of the side would close, beyond
   // those its closing orders still working already close.
   bool ownLotsToClose(const std::string& code, int side) const {
@@ -979,6 +990,11 @@ class SessionDriver : public FirstDaySteps {
                     std::to_string(depth.prices[level]) + " before the click, " + std::to_string(pane->depth().prices[level]) +
                     " now; the pane " + whyNotInFront(pane->hwnd()));
     if (pane->side() != (side == 0 ? 1 : -1)) return failed("the depth's click chose the other side");
+    // The account's guard against trading with itself holds an order while the program still has one
+    // of the other side on its way: one the counter has finished already, its reports still coming,
+    // is waited for, as a trader waits until the order pane shows it done.
+    if (!uit::PumpUntil([&] { return !otherSideAwaitsItsReports(code, side); }, 30000))
+      return failed("an order of the other side the counter has finished stays in flight in the program");
     const std::set<CounterKey> before = counterOrders();
     if (!paintDirect(*pane)) return failed("the direct order pane was not painted again");
     const DirectForm form = formOf(*pane);
@@ -1536,9 +1552,12 @@ class SessionDriver : public FirstDaySteps {
       return failed("重新开始: the replay does not play again: " + pane->statusLine());
     pane->closePane();
     const uint64_t seen = dom_->lastTickTime();
+    const int64_t playedBefore = paperCTP::replayPosition().lastTickSecondsUtc;
     if (!uit::PumpUntil([&] { return dom_->contract() != nullptr && dom_->lastTickTime() != 0 && dom_->lastTickTime() != seen; }, 60000))
       return failed(std::string("重新开始: the ladder on ") + (dom_->contract() ? dom_->contract()->contract : "nothing") +
-                    " took no tick of the replay begun again");
+                    " took no tick of the replay begun again (its last tick at " + std::to_string(seen) + "; the replay played up to " +
+                    std::to_string(playedBefore) + " then, " + std::to_string(paperCTP::replayPosition().lastTickSecondsUtc) +
+                    " now)");
     return Outcome::Done;
   }
 
