@@ -227,6 +227,15 @@ int actionDayOf(int tradingDay, int hhmmss) {
   return tradingDay;
 }
 
+int tradingDayAt(std::int64_t utcSeconds) {
+  const std::int64_t china = utcSeconds + 8 * 3600;
+  const std::int64_t dayNumber = china >= 0 ? china / 86400 : (china - 86399) / 86400;
+  const std::int64_t secondOfDay = china - dayNumber * 86400;
+  if (secondOfDay >= 20 * 3600) return nextTradingDay(dayNumberToYmd(dayNumber));
+  if (secondOfDay < 4 * 3600) return nextTradingDay(dayNumberToYmd(dayNumber - 1));
+  return dayNumberToYmd(dayNumber);
+}
+
 std::int64_t chinaToUtcSeconds(int ymd, int hhmmss) {
   const int64_t seconds = hhmmss / 10000 * 3600 + hhmmss / 100 % 100 * 60 + hhmmss % 100;
   return ymdToDayNumber(ymd) * 86400 + seconds - 8 * 3600;

@@ -60,6 +60,10 @@ int sampleDayOf(const SampleManifest& manifest, int replayYmd, int firstReplayDa
 // trading day's date, times after midnight of a night session (< 04:00) on the calendar day after
 // that, day times on the trading day itself.
 int actionDayOf(int tradingDay, int hhmmss);
+// The reverse: the trading day a moment (UTC seconds) belongs to. A night (from 20:00, and past
+// midnight before 04:00) belongs to the first trading day after the evening it began on; a day time
+// to its own date.
+int tradingDayAt(std::int64_t utcSeconds);
 // UTC seconds of a China-time calendar date and clock time.
 std::int64_t chinaToUtcSeconds(int ymd, int hhmmss);
 

@@ -57,7 +57,7 @@ TEST_F(SampleCalendar, TradingDaysSkipWeekendsAndClosures) {
   EXPECT_EQ(tradingDaysBetween(20250603, 20250602), -1);
 }
 
-TEST_F(SampleCalendar, NightTimesLieOnTheEveningBeforeTheTradingDay) {
+TEST_F(SampleCalendar, NightTimesLieOnTheEveningBeforeTheTradingDayAndBelongToIt) {
   struct Case {
     int tradingDay, hhmmss, expected;
   };
@@ -75,6 +75,7 @@ TEST_F(SampleCalendar, NightTimesLieOnTheEveningBeforeTheTradingDay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.tradingDay) + " " + std::to_string(c.hhmmss));
     EXPECT_EQ(actionDayOf(c.tradingDay, c.hhmmss), c.expected);
+    EXPECT_EQ(tradingDayAt(chinaToUtcSeconds(c.expected, c.hhmmss)), c.tradingDay) << "and back";
   }
   // UTC seconds of China times: a night before the day session of its trading day.
   EXPECT_EQ(chinaToUtcSeconds(20250610, 90000), 1749517200);

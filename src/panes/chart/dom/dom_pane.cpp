@@ -60,6 +60,17 @@ bool isOfAnEarlierReplayRun(const ZRContract& contract, int64_t tickSeconds) {
   return played > 0 && tickSeconds > played;
 }
 
+// A volume that went down is a tick not to apply, except where the day's volume starts over: the
+// first tick of a replay begun again (the ladder was blanked for it, or the tick lies before the
+// last one taken), and the first tick of a new trading day (its night session's, or the day
+// session's of a contract without one).
+bool volumeStartsOver(const QKTick& tick, uint64_t previousSeconds) {
+  const auto seconds = static_cast<uint64_t>(tick.receiveTimeSec);
+  if (tick.exchangeType == kSimulatedExchangeKind && (previousSeconds == 0 || seconds < previousSeconds)) return true;
+  return previousSeconds != 0 && seconds > previousSeconds &&
+         paperCTP::tradingDayAt(tick.receiveTimeSec) != paperCTP::tradingDayAt(static_cast<int64_t>(previousSeconds));
+}
+
 uint64_t nowMs() { return static_cast<uint64_t>(platform::os::steadyMs()); }
 
 bool validTick(double t) { return t > 0 && std::isfinite(t); }
@@ -216,7 +227,7 @@ void CDockingContractDOMWnd::feedStoredTick() {
   } else {
     found = proxy->ticks().getLatestTick(kind, contract_->contract, tick);
   }
-  if (found && !isOfAnEarlierReplayRun(*contract_, tick.receiveTimeSec)) onTick(tick);
+  if (found) onTick(tick);
 }
 
 void CDockingContractDOMWnd::onPaneLink(int kind, const ud::PaneLinkBinding& binding) {
@@ -473,15 +484,16 @@ void CDockingContractDOMWnd::onTick(const QKTick& tick) {
   bool ours = std::strncmp(code, contract_->contract, sizeof tick.instrumentId) == 0;
   for (const auto& leg : contract_->legList) ours = ours || (leg && std::strncmp(code, leg->contract, sizeof tick.instrumentId) == 0);
   if (!ours || tick.exchangeType != contract_->exchange_type) return;
+  // However it comes (the stored tick, a subscription's first delivery), a tick the replay played
+  // before it began again is not shown.
+  if (isOfAnEarlierReplayRun(*contract_, tick.receiveTimeSec)) return;
   std::lock_guard lock(mutex_);
   const uint64_t previous = lastTickTime_;
+  // A market snapshot (no receive time) stands in until the first tick; one answered after a tick
+  // came is older than what the ladder shows.
+  if (tick.receiveTimeSec == 0 && previous != 0) return;
   lastTickTime_ = static_cast<uint64_t>(tick.receiveTimeSec);
-  // A volume that went down is a tick not to apply, except the first tick of a replay begun again
-  // (the simulated market's volume starts over): the ladder was blanked for it, or the tick lies
-  // before the last one taken.
-  const bool replayBeganAgain = tick.exchangeType == kSimulatedExchangeKind &&
-                                (previous == 0 || lastTickTime_ < previous);
-  if (tick.volumeDelta < 0 && !replayBeganAgain) return;
+  if (tick.volumeDelta < 0 && !volumeStartsOver(tick, previous)) return;
   if (!contractHasTick_) contractHasTick_ = contract_->hasTick();
   if (!contractHasTick_ || !resolveMinTick("tick")) return;
   const double t = tickSize();

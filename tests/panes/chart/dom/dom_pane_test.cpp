@@ -13,6 +13,7 @@
 
 #include "app/hotkey_code.h"
 #include "panes/chart/dom/dom_hotkeys.h"
+#include "paperctp/sample_calendar.h"
 #include "ui/docking/pane_binding_json.h"
 
 namespace dom_pane_test {
@@ -270,6 +271,86 @@ TEST_F(DomPaneTest, TraderDayTheLadderTakesTheFirstTickOfAReplayBegunAgain) {
     DestroyWindow(p->hwnd());
     PumpFor(2);
   }
+}
+
+// A day's volume starts over at its trading day's first tick, so that tick's volume change is
+// negative: the ladder takes it, at the night session's open as at the day session's of a contract
+// without a night; within one trading day (a night running into the next morning too) a later tick
+// whose volume went down is still not taken.
+TEST_F(DomPaneTest, TheLadderTakesTheFirstTickOfANewTradingDayThoughItsVolumeWentDown) {
+  using paperCTP::chinaToUtcSeconds;
+  const struct {
+    const char* name;
+    int64_t before;
+    int64_t next;
+    bool applied;
+  } cases[] = {
+      {"the night session's open", chinaToUtcSeconds(20240701, 150000), chinaToUtcSeconds(20240701, 210000), true},
+      {"the next morning without a night", chinaToUtcSeconds(20240701, 150000), chinaToUtcSeconds(20240702, 90000),
+       true},
+      {"after Friday's night on Monday morning", chinaToUtcSeconds(20240705, 230000),
+       chinaToUtcSeconds(20240708, 90000), false},
+      {"past midnight of the same night", chinaToUtcSeconds(20240701, 235959), chinaToUtcSeconds(20240702, 5),
+       false},
+      {"a second later", chinaToUtcSeconds(20240701, 103000), chinaToUtcSeconds(20240701, 103001), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDockingContractDOMWnd* p = make();
+    ASSERT_NE(p, nullptr);
+    p->setContract(contract().get(), 0, -1);
+    feed(p, tick(3600, "rb2410", c.before));
+    ASSERT_EQ(p->book().askTick[0], 3601);
+    QKTick next = tick(3500, "rb2410", c.next);
+    next.volumeDelta = -120000;
+    p->onTick(next);
+    EXPECT_EQ(p->book().askTick[0], c.applied ? 3501 : 3601);
+    DestroyWindow(p->hwnd());
+    PumpFor(2);
+  }
+}
+
+// A market snapshot (no receive time) answered after ticks came is older than what the ladder shows:
+// it neither blanks the ladder nor takes its book back.
+TEST_F(DomPaneTest, ASnapshotAnsweredAfterATickLeavesTheLadderAsTheTickSetIt) {
+  CDockingContractDOMWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  p->setContract(contract().get(), 0, -1);
+  QKTick snapshot = tick(3400, "rb2410", 0);
+  p->onTick(snapshot);
+  EXPECT_EQ(p->book().askTick[0], 3401) << "a snapshot stands in until the first tick";
+  feed(p, tick(3500));
+  p->onTick(snapshot);
+  EXPECT_EQ(p->lastTickTime(), 1719801000u);
+  EXPECT_EQ(p->book().askTick[0], 3501);
+}
+
+// A tick the simulated exchange's replay played before it began again is not shown, however it
+// reaches the ladder; one it has played in this run is.
+TEST_F(DomPaneTest, TheLadderTakesNoTickTheReplayPlayedBeforeItBeganAgain) {
+  const int owner = 0;
+  paperCTP::ReplayPosition position;
+  position.lastTickSecondsUtc = 1719800000;
+  paperCTP::publishReplayPosition(&owner, position);
+  CDockingContractDOMWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  auto simulated = contract();
+  simulated->exchange_type = 4;
+  p->setContract(simulated.get(), 0, -1);
+  const struct {
+    int64_t second;
+    double last;
+    uint64_t shownTime;  // the last tick time and best ask the ladder shows after the tick
+    int32_t shownAsk;
+  } ticks[] = {{1719801000, 3520, 0, 0}, {1719800000, 3500, 1719800000, 3501}};
+  for (const auto& t : ticks) {
+    QKTick replayed = tick(t.last, "rb2410", t.second);
+    replayed.exchangeType = 4;
+    p->onTick(replayed);
+    EXPECT_EQ(p->lastTickTime(), t.shownTime) << t.second;
+    EXPECT_EQ(p->book().askTick[0], t.shownAsk) << t.second;
+  }
+  paperCTP::clearReplayPosition(&owner);
 }
 
 TEST_F(DomPaneTest, WithoutAMinimumTickTheLadderAppliesNoTick) {
