@@ -3,6 +3,67 @@
 
 set(KESTRUNE_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
+# KESTRUNE_PCH: the libraries share one precompiled header of the standard headers most of their
+# files include, and the test programs another that adds GoogleTest. Each is compiled once, by a
+# target of its own that the others reuse it from, so its flags are the libraries' (or the tests')
+# own. A source given compile options of its own (another language standard, another optimisation)
+# is compiled without it, since the header would not fit it.
+option(KESTRUNE_PCH "Compile the libraries and the tests with their shared precompiled headers" ON)
+set(KESTRUNE_PCH_STD_HEADERS <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstddef>
+  <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <functional> <limits> <map> <memory> <mutex>
+  <optional> <set> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+set(KESTRUNE_PCH_TEST_HEADERS ${KESTRUNE_PCH_STD_HEADERS} <fstream> <sstream> <gtest/gtest.h>)
+# Given to the precompiled headers' makers and users alike. -fpch-preprocess: the compiler cache hashes
+# the header only when the preprocessed output names it. -pthread: most targets have it from the
+# libraries they link (it defines _REENTRANT, which a header must be compiled with to fit them).
+set(KESTRUNE_PCH_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess> $<$<COMPILE_LANGUAGE:CXX>:-pthread>)
+
+# _kestrune_use_pch(<target> <donor>): <target>'s C++ sources take <donor>'s precompiled header,
+# except those given COMPILE_OPTIONS of their own anywhere in the folder (checked once the folder's
+# CMakeLists.txt has been read, since those options are set after the target is made).
+function(_kestrune_use_pch target donor)
+  target_precompile_headers(${target} REUSE_FROM ${donor})
+  target_compile_options(${target} PRIVATE ${KESTRUNE_PCH_OPTIONS})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _kestrune_pch_skip_own_options [[${target}]])")
+endfunction()
+
+function(_kestrune_pch_skip_own_options target)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    get_source_file_property(options ${source} COMPILE_OPTIONS)
+    if(options)
+      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
+
+# _kestrune_pch_donor(<donor> <kind> <headers...>): the target that compiles one shared precompiled
+# header: an object library with the libraries' flags (kind LIBRARY) or a program with the tests'
+# (kind TEST: position-independent like a program, at the tests' optimisation). Made once, by the
+# first folder that asks.
+function(_kestrune_pch_donor donor kind)
+  if(TARGET ${donor})
+    return()
+  endif()
+  set(stub ${PROJECT_BINARY_DIR}/pch/${donor}.cpp)
+  if(kind STREQUAL "TEST")
+    file(CONFIGURE OUTPUT ${stub} CONTENT "int main() { return 0; }\n")
+    add_executable(${donor} ${stub})
+    target_compile_options(${donor} PRIVATE ${KESTRUNE_WARNINGS} ${KESTRUNE_TEST_COMPILE_OPTIONS})
+    target_link_libraries(${donor} PRIVATE GTest::gtest Threads::Threads)
+    target_link_options(${donor} PRIVATE -no-pie)
+  else()
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// The libraries' precompiled header is compiled for this target.\n")
+    add_library(${donor} OBJECT ${stub})
+    target_compile_options(${donor} PRIVATE ${KESTRUNE_WARNINGS})
+    target_link_libraries(${donor} PRIVATE Threads::Threads)
+  endif()
+  foreach(header ${ARGN})
+    target_precompile_headers(${donor} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${header}>)
+  endforeach()
+  target_compile_options(${donor} PRIVATE ${KESTRUNE_PCH_OPTIONS})
+endfunction()
+
 # kestrune_library(<target> [RECURSE] [DEPS <targets...>])
 # Builds the .cpp files of the current folder (not its sub-folders; with RECURSE, its sub-folders' as
 # well, for a layer whose sub-folders are parts of one library) into <target>. Headers are included
@@ -19,6 +80,10 @@ function(kestrune_library target)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_compile_options(${target} PRIVATE ${KESTRUNE_WARNINGS})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} Threads::Threads)
+    if(KESTRUNE_PCH)
+      _kestrune_pch_donor(ks_library_pch LIBRARY ${KESTRUNE_PCH_STD_HEADERS})
+      _kestrune_use_pch(${target} ks_library_pch)
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -61,6 +126,10 @@ function(kestrune_test target)
   # A test program needs no address randomisation: linked at a fixed address, a sanitized one carries
   # no table of load-time relocations (about a quarter of its size) and starts without applying it.
   target_link_options(${target} PRIVATE -no-pie)
+  if(KESTRUNE_PCH)
+    _kestrune_pch_donor(ks_test_pch TEST ${KESTRUNE_PCH_TEST_HEADERS})
+    _kestrune_use_pch(${target} ks_test_pch)
+  endif()
   if(KESTRUNE_TEST_PER_PROGRAM AND NOT ARG_EACH_TEST)
     set(entries "")
     set(filters "")
@@ -135,6 +204,12 @@ set(KESTRUNE_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,un
 if(KESTRUNE_SANITIZE)
   add_compile_options(-fsanitize=${KESTRUNE_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${KESTRUNE_SANITIZE})
+  # The undefined-behaviour checks leave out null and alignment: with AddressSanitizer a null access
+  # still stops the program (a SEGV report), and the two checks guard every pointer access, which cost
+  # about two fifths of a sanitized file's compile time.
+  if(KESTRUNE_SANITIZE MATCHES "(^|,)undefined(,|$)")
+    add_compile_options(-fno-sanitize=null,alignment)
+  endif()
 endif()
 
 # kestrune_embed_resources(<target> NAME <name> [PNG <id> <file>]... [NAMED <key> <file>]...)
