@@ -102,10 +102,19 @@ set(KESTRUNE_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the 
 # before its first test, so 1,400 of them took more CPU than the tests themselves.
 option(KESTRUNE_TEST_PER_PROGRAM "CTest runs each test program whole" OFF)
 
-# kestrune_test(<target> [EACH_TEST] [COST <seconds>...] [PARTS <name> <filter>...] LIBS <targets...>)
+# KESTRUNE_UNITY_TESTS: each test program's files are compiled together, sixteen to a unit (scripts/test
+# sets it). A test file spends most of its compile time generating the same standard-library and
+# GoogleTest code as every other file of its program: compiled together, a program's files take a
+# fifth to a half of their time one by one. Off by default, so that a change to one test file
+# recompiles that file alone.
+option(KESTRUNE_UNITY_TESTS "Compile each test program's files together" OFF)
+
+# kestrune_test(<target> [EACH_TEST] [SEPARATE_FILES] [COST <seconds>...] [PARTS <name> <filter>...] LIBS <targets...>)
 # One GoogleTest program from the .cpp files of the current tests/ folder, known to CTest test by test
 # (or, with KESTRUNE_TEST_PER_PROGRAM, as one test; EACH_TEST keeps a program whose tests need a
 # process each test by test).
+# SEPARATE_FILES keeps a program whose files give file-local helpers the same names out of the
+# KESTRUNE_UNITY_TESTS units: its files are compiled one by one.
 # With KESTRUNE_TEST_PER_PROGRAM:
 # - COST is the program's time in seconds on one core, so that CTest starts the longest programs
 #   first in a tree that has no times of an earlier run (a fresh clone, as CI builds).
@@ -113,7 +122,7 @@ option(KESTRUNE_TEST_PER_PROGRAM "CTest runs each test program whole" OFF)
 #   with --gtest_filter=<filter> for each part, and <target>.rest with every test no part names. COST
 #   then gives one time per part and the rest's last. A part whose filter names no test fails.
 function(kestrune_test target)
-  cmake_parse_arguments(ARG "EACH_TEST" "" "LIBS;COST;PARTS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_TEST;SEPARATE_FILES" "" "LIBS;COST;PARTS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -129,6 +138,12 @@ function(kestrune_test target)
   if(KESTRUNE_PCH)
     _kestrune_pch_donor(ks_test_pch TEST ${KESTRUNE_PCH_TEST_HEADERS})
     _kestrune_use_pch(${target} ks_test_pch)
+  endif()
+  if(KESTRUNE_UNITY_TESTS AND NOT ARG_SEPARATE_FILES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    # A fixture in a file's anonymous namespace is the test's base; included into a unit, the file
+    # reads to the compiler as a header, which it warns about.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
   if(KESTRUNE_TEST_PER_PROGRAM AND NOT ARG_EACH_TEST)
     set(entries "")
