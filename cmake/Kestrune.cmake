@@ -3,6 +3,67 @@
 
 set(KESTRUNE_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
+# KESTRUNE_PCH: the libraries share one precompiled header of the standard headers most of their
+# files include, and the test programs another that adds GoogleTest. Each is compiled once, by a
+# target of its own that the others reuse it from, so its flags are the libraries' (or the tests')
+# own. A source given compile options of its own (another language standard, another optimisation)
+# is compiled without it, since the header would not fit it.
+option(KESTRUNE_PCH "Compile the libraries and the tests with their shared precompiled headers" ON)
+set(KESTRUNE_PCH_STD_HEADERS <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstddef>
+  <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <functional> <limits> <map> <memory> <mutex>
+  <optional> <set> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+set(KESTRUNE_PCH_TEST_HEADERS ${KESTRUNE_PCH_STD_HEADERS} <fstream> <sstream> <gtest/gtest.h>)
+# Given to the precompiled headers' makers and users alike. -fpch-preprocess: the compiler cache hashes
+# the header only when the preprocessed output names it. -pthread: most targets have it from the
+# libraries they link (it defines _REENTRANT, which a header must be compiled with to fit them).
+set(KESTRUNE_PCH_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess> $<$<COMPILE_LANGUAGE:CXX>:-pthread>)
+
+# _kestrune_use_pch(<target> <donor>): <target>'s C++ sources take <donor>'s precompiled header,
+# except those given COMPILE_OPTIONS of their own anywhere in the folder (checked once the folder's
+# CMakeLists.txt has been read, since those options are set after the target is made).
+function(_kestrune_use_pch target donor)
+  target_precompile_headers(${target} REUSE_FROM ${donor})
+  target_compile_options(${target} PRIVATE ${KESTRUNE_PCH_OPTIONS})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _kestrune_pch_skip_own_options [[${target}]])")
+endfunction()
+
+function(_kestrune_pch_skip_own_options target)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    get_source_file_property(options ${source} COMPILE_OPTIONS)
+    if(options)
+      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
+
+# _kestrune_pch_donor(<donor> <kind> <headers...>): the target that compiles one shared precompiled
+# header: an object library with the libraries' flags (kind LIBRARY) or a program with the tests'
+# (kind TEST: position-independent like a program, at the tests' optimisation). Made once, by the
+# first folder that asks.
+function(_kestrune_pch_donor donor kind)
+  if(TARGET ${donor})
+    return()
+  endif()
+  set(stub ${PROJECT_BINARY_DIR}/pch/${donor}.cpp)
+  if(kind STREQUAL "TEST")
+    file(CONFIGURE OUTPUT ${stub} CONTENT "int main() { return 0; }\n")
+    add_executable(${donor} ${stub})
+    target_compile_options(${donor} PRIVATE ${KESTRUNE_WARNINGS} ${KESTRUNE_TEST_COMPILE_OPTIONS})
+    target_link_libraries(${donor} PRIVATE GTest::gtest Threads::Threads)
+    target_link_options(${donor} PRIVATE -no-pie)
+  else()
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// The libraries' precompiled header is compiled for this target.\n")
+    add_library(${donor} OBJECT ${stub})
+    target_compile_options(${donor} PRIVATE ${KESTRUNE_WARNINGS})
+    target_link_libraries(${donor} PRIVATE Threads::Threads)
+  endif()
+  foreach(header ${ARGN})
+    target_precompile_headers(${donor} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${header}>)
+  endforeach()
+  target_compile_options(${donor} PRIVATE ${KESTRUNE_PCH_OPTIONS})
+endfunction()
+
 # kestrune_library(<target> [RECURSE] [DEPS <targets...>])
 # Builds the .cpp files of the current folder (not its sub-folders; with RECURSE, its sub-folders' as
 # well, for a layer whose sub-folders are parts of one library) into <target>. Headers are included
@@ -19,6 +80,10 @@ function(kestrune_library target)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_compile_options(${target} PRIVATE ${KESTRUNE_WARNINGS})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} Threads::Threads)
+    if(KESTRUNE_PCH)
+      _kestrune_pch_donor(ks_library_pch LIBRARY ${KESTRUNE_PCH_STD_HEADERS})
+      _kestrune_use_pch(${target} ks_library_pch)
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -37,10 +102,19 @@ set(KESTRUNE_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the 
 # before its first test, so 1,400 of them took more CPU than the tests themselves.
 option(KESTRUNE_TEST_PER_PROGRAM "CTest runs each test program whole" OFF)
 
-# kestrune_test(<target> [EACH_TEST] [COST <seconds>...] [PARTS <name> <filter>...] LIBS <targets...>)
+# KESTRUNE_UNITY_TESTS: each test program's files are compiled together, sixteen to a unit (scripts/test
+# sets it). A test file spends most of its compile time generating the same standard-library and
+# GoogleTest code as every other file of its program: compiled together, a program's files take a
+# fifth to a half of their time one by one. Off by default, so that a change to one test file
+# recompiles that file alone.
+option(KESTRUNE_UNITY_TESTS "Compile each test program's files together" OFF)
+
+# kestrune_test(<target> [EACH_TEST] [SEPARATE_FILES] [COST <seconds>...] [PARTS <name> <filter>...] LIBS <targets...>)
 # One GoogleTest program from the .cpp files of the current tests/ folder, known to CTest test by test
 # (or, with KESTRUNE_TEST_PER_PROGRAM, as one test; EACH_TEST keeps a program whose tests need a
 # process each test by test).
+# SEPARATE_FILES keeps a program whose files give file-local helpers the same names out of the
+# KESTRUNE_UNITY_TESTS units: its files are compiled one by one.
 # With KESTRUNE_TEST_PER_PROGRAM:
 # - COST is the program's time in seconds on one core, so that CTest starts the longest programs
 #   first in a tree that has no times of an earlier run (a fresh clone, as CI builds).
@@ -48,7 +122,7 @@ option(KESTRUNE_TEST_PER_PROGRAM "CTest runs each test program whole" OFF)
 #   with --gtest_filter=<filter> for each part, and <target>.rest with every test no part names. COST
 #   then gives one time per part and the rest's last. A part whose filter names no test fails.
 function(kestrune_test target)
-  cmake_parse_arguments(ARG "EACH_TEST" "" "LIBS;COST;PARTS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_TEST;SEPARATE_FILES" "" "LIBS;COST;PARTS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -61,6 +135,16 @@ function(kestrune_test target)
   # A test program needs no address randomisation: linked at a fixed address, a sanitized one carries
   # no table of load-time relocations (about a quarter of its size) and starts without applying it.
   target_link_options(${target} PRIVATE -no-pie)
+  if(KESTRUNE_PCH)
+    _kestrune_pch_donor(ks_test_pch TEST ${KESTRUNE_PCH_TEST_HEADERS})
+    _kestrune_use_pch(${target} ks_test_pch)
+  endif()
+  if(KESTRUNE_UNITY_TESTS AND NOT ARG_SEPARATE_FILES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    # A fixture in a file's anonymous namespace is the test's base; included into a unit, the file
+    # reads to the compiler as a header, which it warns about.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(KESTRUNE_TEST_PER_PROGRAM AND NOT ARG_EACH_TEST)
     set(entries "")
     set(filters "")
@@ -135,6 +219,12 @@ set(KESTRUNE_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,un
 if(KESTRUNE_SANITIZE)
   add_compile_options(-fsanitize=${KESTRUNE_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${KESTRUNE_SANITIZE})
+  # The undefined-behaviour checks leave out null and alignment: with AddressSanitizer a null access
+  # still stops the program (a SEGV report), and the two checks guard every pointer access, which cost
+  # about two fifths of a sanitized file's compile time.
+  if(KESTRUNE_SANITIZE MATCHES "(^|,)undefined(,|$)")
+    add_compile_options(-fno-sanitize=null,alignment)
+  endif()
 endif()
 
 # kestrune_embed_resources(<target> NAME <name> [PNG <id> <file>]... [NAMED <key> <file>]...)

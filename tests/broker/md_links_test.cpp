@@ -19,7 +19,7 @@ namespace {
 
 // Kind 4 builds its adapter through the registered factory and needs no library, so the link table
 // can be exercised end to end here with an adapter of the test's own.
-constexpr int kKind = 4;
+constexpr int kLinkKind = 4;
 
 struct FakeLinkAdapter : QKMdApi {
   static inline std::atomic<int> alive{0};
@@ -84,35 +84,35 @@ void settle(MdDispatcher& d) {
 struct MdLinksTest : ::testing::Test {
   std::vector<FakeLinkAdapter*> made;
   void SetUp() override {
-    registerMdAdapterFactory(kKind, [this](int, void* fn) -> QKMdApi* {
+    registerMdAdapterFactory(kLinkKind, [this](int, void* fn) -> QKMdApi* {
       EXPECT_EQ(fn, nullptr);
       auto* a = new FakeLinkAdapter();
       made.push_back(a);
       return a;
     });
     setMdLoginWaitMsForTest(50);
-    mdDispatcher(kKind).start(kKind, nullptr);
+    mdDispatcher(kLinkKind).start(kLinkKind, nullptr);
   }
   void TearDown() override {
-    mdDispatcher(kKind).stop();
+    mdDispatcher(kLinkKind).stop();
     stopAllMarketDataLinks();
-    registerMdAdapterFactory(kKind, nullptr);
+    registerMdAdapterFactory(kLinkKind, nullptr);
     setMdLoginWaitMsForTest(0);  // the default again for later tests of the process
   }
 };
 
 TEST_F(MdLinksTest, FirstLoginBuildsTheLinkAndLaterOnesSkip) {
   platform::os::DebugCapture capture;
-  ASSERT_TRUE(init_exchange_md(kKind, record("inv1")));
-  ASSERT_TRUE(hasMarketDataLink(kKind));
-  EXPECT_EQ(marketDataAccountName(kKind), "inv1");
-  EXPECT_EQ(mdDispatcher(kKind).primary(), made.at(0));
-  EXPECT_TRUE(init_exchange_md(kKind, record("inv2")));
+  ASSERT_TRUE(init_exchange_md(kLinkKind, record("inv1")));
+  ASSERT_TRUE(hasMarketDataLink(kLinkKind));
+  EXPECT_EQ(marketDataAccountName(kLinkKind), "inv1");
+  EXPECT_EQ(mdDispatcher(kLinkKind).primary(), made.at(0));
+  EXPECT_TRUE(init_exchange_md(kLinkKind, record("inv2")));
   EXPECT_TRUE(capture.contains("[MD] init_exchange_md SKIP: already inited"));
   EXPECT_EQ(made.size(), 1u);
   EXPECT_FALSE(capture.contains("pw-never-logged"));
 
-  MdDispatcher& d = mdDispatcher(kKind);
+  MdDispatcher& d = mdDispatcher(kLinkKind);
   d.post(MdControlCommand::subscribe("rb2410"));
   settle(d);
   EXPECT_EQ(made[0]->got(), std::vector<std::string>{"+rb2410"});
@@ -123,24 +123,24 @@ TEST_F(MdLinksTest, SwitchReplaysSubscriptionsAndTheOldAdapterOutlivesItsCallbac
   setMdAccountStateHook([&](const char* id, int kind, int state) {
     events.push_back(std::string(id) + "/" + std::to_string(kind) + "/" + std::to_string(state));
   });
-  ASSERT_TRUE(init_exchange_md(kKind, record("inv1")));
-  MdDispatcher& d = mdDispatcher(kKind);
+  ASSERT_TRUE(init_exchange_md(kLinkKind, record("inv1")));
+  MdDispatcher& d = mdDispatcher(kLinkKind);
   d.post(MdControlCommand::subscribe("cu2410"));
   settle(d);
   int destroyedBefore = FakeLinkAdapter::destroyed.load();
 
   std::string reason;
-  ASSERT_TRUE(switchMarketDataSource(kKind, record("inv2"), reason)) << reason;
+  ASSERT_TRUE(switchMarketDataSource(kLinkKind, record("inv2"), reason)) << reason;
   settle(d);
   ASSERT_EQ(made.size(), 2u);
   EXPECT_EQ(d.primary(), made[1]);
   auto replayed = made[1]->got();
   EXPECT_NE(std::find(replayed.begin(), replayed.end(), "+cu2410"), replayed.end()) << "replayed to the new link";
-  EXPECT_EQ(marketDataAccountName(kKind), "inv2");
+  EXPECT_EQ(marketDataAccountName(kLinkKind), "inv2");
   EXPECT_EQ(events, std::vector<std::string>{"inv2/4/3"});
   EXPECT_EQ(FakeLinkAdapter::destroyed.load(), destroyedBefore + 1) << "old adapter gone once the switch applied";
 
-  EXPECT_FALSE(switchMarketDataSource(kKind, record("refused"), reason));
+  EXPECT_FALSE(switchMarketDataSource(kLinkKind, record("refused"), reason));
   EXPECT_EQ(reason, "新行情链路建立/登录失败, 已保持原链路不变");
   EXPECT_EQ(d.primary(), made[1]);
   setMdAccountStateHook(nullptr);
@@ -149,7 +149,7 @@ TEST_F(MdLinksTest, SwitchReplaysSubscriptionsAndTheOldAdapterOutlivesItsCallbac
 TEST_F(MdLinksTest, FailuresAreReportedWithTheirReasons) {
   platform::os::DebugCapture capture;
   std::string reason;
-  EXPECT_FALSE(switchMarketDataSource(kKind, record("x"), reason));
+  EXPECT_FALSE(switchMarketDataSource(kLinkKind, record("x"), reason));
   EXPECT_EQ(reason, "该交易所当前没有行情链路, 无法切换(请先登录一个该类型账户)");
   EXPECT_FALSE(init_exchange_md(5, record("x")));
   EXPECT_FALSE(init_exchange_md(9, record("x")));
@@ -166,12 +166,12 @@ TEST_F(MdLinksTest, FailuresAreReportedWithTheirReasons) {
 TEST_F(MdLinksTest, TheFlowFolderIsBuiltOnlyFromCheckedIds) {
   platform::os::DebugCapture capture;
   for (const char* investor : {"../../etc", "a/b", "..", ""}) {
-    EXPECT_FALSE(init_exchange_md(kKind, record(investor))) << investor;
-    EXPECT_FALSE(hasMarketDataLink(kKind));
+    EXPECT_FALSE(init_exchange_md(kLinkKind, record(investor))) << investor;
+    EXPECT_FALSE(hasMarketDataLink(kLinkKind));
   }
   MdLoginRecord badBroker = record("inv1");
   std::snprintf(badBroker.broker_id, sizeof badBroker.broker_id, "99/..");
-  EXPECT_EQ(build_and_login(kKind, badBroker), nullptr);
+  EXPECT_EQ(build_and_login(kLinkKind, badBroker), nullptr);
   EXPECT_TRUE(made.empty()) << "no adapter is built for an account whose ids are refused";
   EXPECT_TRUE(capture.contains("Init(flow)"));
 }
@@ -179,21 +179,21 @@ TEST_F(MdLinksTest, TheFlowFolderIsBuiltOnlyFromCheckedIds) {
 TEST_F(MdLinksTest, ARefusedPrimaryBindingIsAFailure) {
   int sentinel;
   QKMdApi* stale = reinterpret_cast<QKMdApi*>(&sentinel);
-  ASSERT_TRUE(mdDispatcher(kKind).try_bind_primary(stale, nullptr, nullptr));
-  EXPECT_FALSE(init_exchange_md(kKind, record("inv1")));
-  EXPECT_FALSE(hasMarketDataLink(kKind));
-  EXPECT_TRUE(mdDispatcher(kKind).clear_primary(stale));
+  ASSERT_TRUE(mdDispatcher(kLinkKind).try_bind_primary(stale, nullptr, nullptr));
+  EXPECT_FALSE(init_exchange_md(kLinkKind, record("inv1")));
+  EXPECT_FALSE(hasMarketDataLink(kLinkKind));
+  EXPECT_TRUE(mdDispatcher(kLinkKind).clear_primary(stale));
 }
 
 TEST_F(MdLinksTest, StopUnbindsAndReleasesEveryLink) {
-  ASSERT_TRUE(init_exchange_md(kKind, record("inv1")));
+  ASSERT_TRUE(init_exchange_md(kLinkKind, record("inv1")));
   ASSERT_EQ(made.size(), 1u);
   const int releasedBefore = FakeLinkAdapter::releasedTotal.load();
   // The adapter may be gone once the stop returns (its last owner may be the stop itself): only the
   // counters outlive it.
   stopAllMarketDataLinks();
-  EXPECT_FALSE(hasMarketDataLink(kKind));
-  EXPECT_EQ(mdDispatcher(kKind).primary(), nullptr);
+  EXPECT_FALSE(hasMarketDataLink(kLinkKind));
+  EXPECT_EQ(mdDispatcher(kLinkKind).primary(), nullptr);
   EXPECT_GE(FakeLinkAdapter::releasedTotal.load() - releasedBefore, 1);
 }
 

@@ -42,7 +42,7 @@ Depth depth(const char* code, double last, double bid, double ask) {
 }
 
 template <class F>
-bool waitFor(F&& done) {
+bool soptWaitFor(F&& done) {
   return pollFor(done);
 }
 
@@ -100,7 +100,7 @@ TEST(OpenctpMd, TicksOfKindOneNeedBothBestPricesAndReachTheSubscriber) {
   EXPECT_NE(front().lastMd(), nullptr) << "the plain CTP factory of the openctp library";
   link.subscribe("rb2410");
   link.subscribe("ag2412");
-  ASSERT_TRUE(waitFor([] { return front().requests("SubscribeMarketData").size() == 2; }));
+  ASSERT_TRUE(soptWaitFor([] { return front().requests("SubscribeMarketData").size() == 2; }));
 
   const uint64_t emptyBefore = QKOpenctpMdApi::ticksWithoutInstrument();
   auto* md = front().lastMd();
@@ -108,21 +108,21 @@ TEST(OpenctpMd, TicksOfKindOneNeedBothBestPricesAndReachTheSubscriber) {
   md->pushDepth(depth<CThostFtdcDepthMarketDataField>("rb2410", 3510, 0, 3511));  // no best bid: dropped
   md->pushDepth(depth<CThostFtdcDepthMarketDataField>("", 3500, 3499, 3501));     // no code: counted
   front().drainAll();
-  ASSERT_TRUE(waitFor([&] { return link.sunk.load() == 1; }));
+  ASSERT_TRUE(soptWaitFor([&] { return link.sunk.load() == 1; }));
   EXPECT_EQ(link.worker().inboundEnqueued(), 1u);
   EXPECT_EQ(QKOpenctpMdApi::ticksWithoutInstrument(), emptyBefore + 1);
   QKTick t{};
   ASSERT_TRUE(backendTickMaps[1].read("rb2410", t));
   EXPECT_EQ(t.lastPrice, 3500);
   EXPECT_EQ(t.exchangeType, 1);
-  EXPECT_TRUE(waitFor([&] { return capture.contains("[MD-SUB-FAIL] ex=1 "); }));
+  EXPECT_TRUE(soptWaitFor([&] { return capture.contains("[MD-SUB-FAIL] ex=1 "); }));
 
   md->disconnect(0x1001);
   front().drainAll();
   EXPECT_EQ(mdLinkDown[1].load(), 1);
   md->reconnect();
   front().drainAll();
-  EXPECT_TRUE(waitFor([] { return mdLinkDown[1].load() == 0; }));
+  EXPECT_TRUE(soptWaitFor([] { return mdLinkDown[1].load() == 0; }));
 }
 
 TEST(SoptMd, UnderlyingsMayShowAnEmptySideOptionsMayNot) {
@@ -139,7 +139,7 @@ TEST(SoptMd, UnderlyingsMayShowAnEmptySideOptionsMayNot) {
   link.subscribe("510050");
   link.subscribe("10004567");
   link.subscribe("10009999");
-  ASSERT_TRUE(waitFor([] { return front().requests("SubscribeMarketData").size() == 3; }));
+  ASSERT_TRUE(soptWaitFor([] { return front().requests("SubscribeMarketData").size() == 3; }));
 
   using Depth = ctp_sopt::CThostFtdcDepthMarketDataField;
   const uint64_t emptyBefore = QKSoptMdApi::ticksWithoutInstrument();
@@ -150,7 +150,7 @@ TEST(SoptMd, UnderlyingsMayShowAnEmptySideOptionsMayNot) {
   md->pushDepth(depth<Depth>("510050", 0, 2.6, 2.601));      // no last price: dropped
   md->pushDepth(depth<Depth>("", 2.6, 2.5, 2.7));            // no code: counted
   front().drainAll();
-  ASSERT_TRUE(waitFor([&] { return link.sunk.load() == 2; }));
+  ASSERT_TRUE(soptWaitFor([&] { return link.sunk.load() == 2; }));
   EXPECT_EQ(link.worker().inboundEnqueued(), 2u);
   EXPECT_EQ(QKSoptMdApi::ticksWithoutInstrument(), emptyBefore + 1);
   QKTick t{};
@@ -160,7 +160,7 @@ TEST(SoptMd, UnderlyingsMayShowAnEmptySideOptionsMayNot) {
   EXPECT_STREQ(t.exchangeId, "SSE");
   ASSERT_TRUE(backendTickMaps[3].read("10004567", t));
   EXPECT_EQ(t.bidPrice1, 0.11);
-  EXPECT_TRUE(waitFor([&] { return capture.contains("[MD-SUB-FAIL] ex=3 "); }));
+  EXPECT_TRUE(soptWaitFor([&] { return capture.contains("[MD-SUB-FAIL] ex=3 "); }));
   EXPECT_TRUE(capture.contains("10009999"));
 
   md->disconnect(0x1001);
@@ -168,7 +168,7 @@ TEST(SoptMd, UnderlyingsMayShowAnEmptySideOptionsMayNot) {
   EXPECT_EQ(mdLinkDown[3].load(), 1);
   md->reconnect();
   front().drainAll();
-  EXPECT_TRUE(waitFor([] { return mdLinkDown[3].load() == 0; }));
+  EXPECT_TRUE(soptWaitFor([] { return mdLinkDown[3].load() == 0; }));
   EXPECT_EQ(front().requests("MdReqUserLogin").size(), 2u);
   EXPECT_EQ(front().requests("SubscribeMarketData").size(), 4u) << "the remembered codes are asked again";
 }

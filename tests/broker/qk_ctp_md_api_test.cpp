@@ -71,7 +71,7 @@ CThostFtdcMdApi* createFake(const char*, bool udp, bool multicast) {
   return g_fake;
 }
 
-constexpr int kKind = 5;
+constexpr int kApiKind = 5;
 
 CThostFtdcDepthMarketDataField depth(const char* code, double last) {
   CThostFtdcDepthMarketDataField d;
@@ -95,13 +95,13 @@ struct CtpMdTest : ::testing::Test {
   void SetUp() override {
     g_fake = fake.get();
     api->setSdkCreateFn(&createFake);
-    api->setExchangeType(kKind);
+    api->setExchangeType(kApiKind);
     api->setMessageCallback([this](bool ok, const char* t) { messages.emplace_back(ok, t); });
     ASSERT_TRUE(api->Init("flow/"));
     ASSERT_EQ(fake->spi, static_cast<CThostFtdcMdSpi*>(api.get()));
   }
   void TearDown() override {
-    mdDispatcher(kKind).clear_primary(api.get());
+    mdDispatcher(kApiKind).clear_primary(api.get());
     api.reset();
   }
   void loginOk() {
@@ -125,7 +125,7 @@ TEST_F(CtpMdTest, LoginBeforeConnectIsSentOnConnectAndAgainAfterReconnect) {
   EXPECT_STREQ(fake->logins[0].Password, "secret");
   loginOk();
   EXPECT_TRUE(api->WaitForLogin(0));
-  EXPECT_EQ(mdLinkDown[kKind].load(), 0);
+  EXPECT_EQ(mdLinkDown[kApiKind].load(), 0);
 
   char a[] = "rb2410", b[] = "rb2410", c[] = "hc2410";
   char* ids[] = {a, b, c};
@@ -138,7 +138,7 @@ TEST_F(CtpMdTest, LoginBeforeConnectIsSentOnConnectAndAgainAfterReconnect) {
 
   api->OnFrontDisconnected(0x1001);
   EXPECT_FALSE(api->loggedIn());
-  EXPECT_EQ(mdLinkDown[kKind].load(), 1);
+  EXPECT_EQ(mdLinkDown[kApiKind].load(), 1);
   fake->subscribeCalls.clear();
   api->OnFrontConnected();
   EXPECT_EQ(fake->logins.size(), 2u);
@@ -203,21 +203,21 @@ TEST_F(CtpMdTest, NoSdkOrNoCountIsRefused) {
 }
 
 TEST_F(CtpMdTest, PrimaryTicksAreConvertedPublishedAndQueued) {
-  MdDispatcher& hub = mdDispatcher(kKind);
+  MdDispatcher& hub = mdDispatcher(kApiKind);
   ASSERT_TRUE(hub.try_bind_primary(api.get(), nullptr, nullptr));
-  register_contract(backendTickMaps[kKind], "rb2410");
+  register_contract(backendTickMaps[kApiKind], "rb2410");
   uint64_t before = hub.ticksQueued();
 
   auto d = depth("rb2410", 3500);
   d.AskPrice1 = DBL_MAX;
   api->OnRtnDepthMarketData(&d);
   QKTick t{};
-  ASSERT_TRUE(backendTickMaps[kKind].read("rb2410", t));
+  ASSERT_TRUE(backendTickMaps[kApiKind].read("rb2410", t));
   EXPECT_EQ(t.askPrice1, DBL_MAX);
   EXPECT_EQ(t.updateTime, 93005);
   EXPECT_EQ(t.openInterest, 12345);
   EXPECT_STREQ(t.exchangeId, "SHFE");
-  EXPECT_EQ(t.exchangeType, kKind);
+  EXPECT_EQ(t.exchangeType, kApiKind);
   EXPECT_EQ(t.receiveTimeSec, t.receiveTimeNs / 1000000000);
   EXPECT_EQ(t.receiveTimeNs % 100, 0);
   EXPECT_EQ(hub.ticksQueued(), before + 1);
@@ -232,12 +232,12 @@ TEST_F(CtpMdTest, PrimaryTicksAreConvertedPublishedAndQueued) {
   EXPECT_EQ(hub.ticksQueued(), before + 1) << "dropped ticks do not move the ring";
 
   std::string longId(40, 'a');
-  register_contract(backendTickMaps[kKind], std::string(31, 'a').c_str());
+  register_contract(backendTickMaps[kApiKind], std::string(31, 'a').c_str());
   auto lng = depth(longId.c_str(), 10);
   std::memcpy(lng.ExchangeID, "ABCDEFGHX", sizeof lng.ExchangeID);  // unterminated, 9 bytes
   api->OnRtnDepthMarketData(&lng);
   EXPECT_EQ(hub.ticksQueued(), before + 2);
-  ASSERT_TRUE(backendTickMaps[kKind].read(std::string(31, 'a').c_str(), t)) << "id cut to 31 characters";
+  ASSERT_TRUE(backendTickMaps[kApiKind].read(std::string(31, 'a').c_str(), t)) << "id cut to 31 characters";
   EXPECT_STREQ(t.exchangeId, "ABCDEFGH") << "exchange id cut to 8 characters";
 }
 

@@ -36,7 +36,7 @@ int fileRowCount(const char* path, const char* table) {
   return n;
 }
 
-void createAll(CPaperSqliteHandler& store) {
+void createStoreTables(CPaperSqliteHandler& store) {
   for (const TableDef* t : paperTables()) ASSERT_TRUE(store.CreateTable(t->createSql, t->name)) << t->name;
 }
 
@@ -73,7 +73,7 @@ TEST(PaperStore, RowsAreMirroredToTheFileAndDeletesReachItWithTheNextCopy) {
   {
     CPaperSqliteHandler store("PaperCTP.db", paperTableNames());
     ASSERT_TRUE(store.isOpen());
-    createAll(store);
+    createStoreTables(store);
     CThostFtdcTradingAccountField a{};
     std::strcpy(a.BrokerID, "9999");
     std::strcpy(a.AccountID, "O'Brien");  // a quote in a value is stored as it is
@@ -109,7 +109,7 @@ TEST(PaperStore, OpeningAndClosingTheStorePrintNothingOnTheTerminal) {
   {
     CPaperSqliteHandler store("PaperCTP.db", paperTableNames());
     ASSERT_TRUE(store.isOpen());
-    createAll(store);
+    createStoreTables(store);
   }
   const std::string out = ::testing::internal::GetCapturedStdout();
   const std::string err = ::testing::internal::GetCapturedStderr();
@@ -120,7 +120,7 @@ TEST(PaperStore, OpeningAndClosingTheStorePrintNothingOnTheTerminal) {
 TEST(PaperStore, ATransactionHoldsTheStoreAndAlwaysCommits) {
   WorkingFolder folder;
   CPaperSqliteHandler store("PaperCTP.db", paperTableNames());
-  createAll(store);
+  createStoreTables(store);
   try {
     auto tx = store.BeginTransaction();
     CloseDetail d{};
@@ -139,7 +139,7 @@ TEST(PaperStore, ATransactionHoldsTheStoreAndAlwaysCommits) {
 TEST(PaperRowConverters, ValuesComeBackAsStored) {
   WorkingFolder folder;
   CPaperSqliteHandler store("PaperCTP.db", paperTableNames());
-  createAll(store);
+  createStoreTables(store);
   CThostFtdcOrderField o{};
   std::strcpy(o.BrokerID, "9999");
   std::strcpy(o.InvestorID, "PAPER01");
@@ -181,8 +181,8 @@ TEST(PaperRowConverters, ValuesComeBackAsStored) {
 TEST(PaperStore, AWholeRowWrittenWithItsNumbersStoresWhatItsTextsStore) {
   WorkingFolder folder;
   CPaperSqliteHandler texts("texts.db", paperTableNames()), numbers("numbers.db", paperTableNames());
-  createAll(texts);
-  createAll(numbers);
+  createStoreTables(texts);
+  createStoreTables(numbers);
   const double exactEdge = 9007199254740992.0;  // 2^53
   const double doubles[] = {0.0,         -0.0,       3400.0,         -3400.0,           0.5,     -0.25,
                             0.0000001,   1e20,       exactEdge - 1,  -(exactEdge - 1),  exactEdge, DBL_MAX,

@@ -10,7 +10,6 @@ using namespace settletest;
 
 namespace {
 
-const char* const kDay = "20240610";
 const char* const kNext = "20240611";
 
 enum class FileState { DayBefore, DayAfter, Inconsistent };

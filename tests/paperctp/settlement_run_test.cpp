@@ -28,8 +28,6 @@ using namespace settletest;
 
 namespace {
 
-const char* const kDay = "20240610";  // a Monday
-
 CThostFtdcInvestorPositionField positionOf(const std::string& id, char direction) {
   for (const auto& row : rowsOf("CThostFtdcInvestorPositionField")) {
     CThostFtdcInvestorPositionField p{};

@@ -11,8 +11,6 @@ using namespace settletest;
 
 namespace {
 
-const char* const kDay = "20240610";
-
 class SettlementStatement : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -23,6 +23,9 @@ namespace settletest {
 
 using namespace paperCTP;
 
+// The trading day the settlement cases seed and settle: a Monday.
+inline constexpr const char* kDay = "20240610";
+
 inline void put(const ReplaceStatement& s) { ASSERT_TRUE(paperStore().Insert(s.sql, s.values)) << s.sql; }
 
 inline CThostFtdcTradingAccountField account(double preBalance) {

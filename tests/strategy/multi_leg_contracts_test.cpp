@@ -18,7 +18,7 @@
 namespace {
 
 std::string gbk(const char* utf8) { return utf8ToAcpString(utf8); }
-std::string utf8(const char* gbkText) { return acpToUtf8(gbkText); }
+std::string legUtf8(const char* gbkText) { return acpToUtf8(gbkText); }
 
 struct MultiLeg : EngineFixture {
   MultiLeg() {
@@ -208,20 +208,20 @@ TEST_F(MultiLeg, AStrategyGainsALegThroughItsCombinationAndTakesTheAutomaticName
   tools().ensureMultilegContract(s);
   ASSERT_NE(s->multilegContract, nullptr);
   EXPECT_EQ(s->multileg_contract_id, s->id);
-  EXPECT_EQ(utf8(s->strategy_name), "螺纹2410");  // a one-leg combination's name
+  EXPECT_EQ(legUtf8(s->strategy_name), "螺纹2410");  // a one-leg combination's name
 
   const int revision = s->revision;
   std::string body;
   ASSERT_EQ(send(616, {s->id, 3, 0, "rb2501", "", "", revision, true}, &body), "ok");
   ASSERT_EQ(s->leg_count, 2);  // min(index, legs) = 1: appended
   EXPECT_STREQ(s->legs[1].contract, "rb2501");
-  EXPECT_EQ(utf8(s->legs[1].contract_name), "螺纹2501");
+  EXPECT_EQ(legUtf8(s->legs[1].contract_name), "螺纹2501");
   EXPECT_NE(s->legs[1].id, 0);
   EXPECT_EQ(s->legs[1].strategy_id, s->id);
   EXPECT_EQ(s->is_multi_leg, 1);
   EXPECT_EQ(s->multilegContract->leg_count, 2);
-  EXPECT_EQ(utf8(s->strategy_name), "螺纹(2410x1+2501x1)");
-  EXPECT_EQ(utf8(s->multilegContract->name), "螺纹(2410x1+2501x1)");
+  EXPECT_EQ(legUtf8(s->strategy_name), "螺纹(2410x1+2501x1)");
+  EXPECT_EQ(legUtf8(s->multilegContract->name), "螺纹(2410x1+2501x1)");
   EXPECT_EQ(s->revision, revision + 1);
   EXPECT_EQ(s->multilegContract->revision, 1);
 
@@ -230,7 +230,7 @@ TEST_F(MultiLeg, AStrategyGainsALegThroughItsCombinationAndTakesTheAutomaticName
   EXPECT_EQ(s->legs[1].num, 1);
   ASSERT_EQ(send(617, {s->id, 1, 2, "rb2501", "", "", revision + 1, true}, &body), "ok");
   EXPECT_EQ(s->legs[1].num, 2);
-  EXPECT_EQ(utf8(s->strategy_name), "螺纹(2410x1+2501x2)");  // a generated name follows the legs
+  EXPECT_EQ(legUtf8(s->strategy_name), "螺纹(2410x1+2501x2)");  // a generated name follows the legs
   copyFixedText(s->strategy_name, "my spread");
   ASSERT_EQ(send(617, {s->id, 1, 1, "rb2501"}, &body), "ok");
   EXPECT_STREQ(s->strategy_name, "my spread");  // a typed name stays

@@ -23,7 +23,7 @@ namespace {
 int64_t g_steadyMs = 1'000'000;
 int64_t g_wallSeconds = 0;
 int64_t steadyClock() { return g_steadyMs; }
-int64_t wallClock() { return g_wallSeconds; }
+int64_t periodicWallClock() { return g_wallSeconds; }
 
 int64_t chinaTime(int day, int hour, int minute, int second = 0) {
   return makeTimeAtZone(2026, 12, day, hour, minute, second, 8 * 3600);
@@ -34,7 +34,7 @@ struct PeriodicWork : EngineFixture {
     g_steadyMs = 1'000'000;
     g_wallSeconds = chinaTime(15, 10, 0);
     worker->setSteadyClockForTest(&steadyClock);
-    worker->setClockForTest(&wallClock);
+    worker->setClockForTest(&periodicWallClock);
     worker->setEventSinkAttached(true);
     saved = nodeOption();
   }

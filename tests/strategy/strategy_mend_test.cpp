@@ -61,9 +61,9 @@ TEST_F(StrategyMendPlans, APlanTooLargeForOneBatchIsRefusedWholeOpenOrClose) {
 }
 
 // The engine's clock: a moment the test sets.
-int64_t g_wallSeconds = 0;
-int64_t wallClock() { return g_wallSeconds; }
-int64_t chinaTime(int day, int hour, int minute, int second) {
+int64_t g_mendWallSeconds = 0;
+int64_t mendWallClock() { return g_mendWallSeconds; }
+int64_t mendChinaTime(int day, int hour, int minute, int second) {
   return makeTimeAtZone(2026, 12, day, hour, minute, second, 8 * 3600);
 }
 
@@ -104,8 +104,8 @@ using StrategyMendTouch = TouchedLine;
 
 TEST_F(StrategyMendTouch, ALineTouchedInAClosingMinuteKeepsItsTouchAndFiresAtTheNextOpen) {
   // Wednesday 14:59:20 in China: the last minute of the day session closing at 15:00.
-  g_wallSeconds = chinaTime(16, 14, 59, 20);
-  worker->setClockForTest(&wallClock);
+  g_mendWallSeconds = mendChinaTime(16, 14, 59, 20);
+  worker->setClockForTest(&mendWallClock);
   contract->dayClose = 1500;
   contract->nightOpen = 2100;
   contract->nightClose = 2300;
@@ -118,7 +118,7 @@ TEST_F(StrategyMendTouch, ALineTouchedInAClosingMinuteKeepsItsTouchAndFiresAtThe
   EXPECT_TRUE(trader->inserts.empty());
 
   // The night session's first minute.
-  g_wallSeconds = chinaTime(16, 21, 0, 30);
+  g_mendWallSeconds = mendChinaTime(16, 21, 0, 30);
   tick("rb2507", 3490, 3491, 3490);  // below the line again: an armed line needs no touch
   deliver("rb2507");
   EXPECT_EQ(line->status, 1);

@@ -31,7 +31,7 @@
 namespace {
 
 int64_t g_nowMs = 1'000'000;
-int64_t testClock() { return g_nowMs; }
+int64_t linkLossClock() { return g_nowMs; }
 
 class LinkTrader : public QueryFakeTrader {
  public:
@@ -74,7 +74,7 @@ struct LinkLoss : ::testing::Test {
     worker->setEngineHooks(&hooks);
     worker->setEventSinkAttached(true);
     WorkerLinkState& s = worker->linkState();
-    s.clockMs = &testClock;
+    s.clockMs = &linkLossClock;
     s.lineSink = [this](const char* line) { lines.emplace_back(line); };
     s.queryIssuer = [this](int kind, uint64_t ticket) {
       queries.push_back({kind, ticket});

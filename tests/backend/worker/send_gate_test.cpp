@@ -24,7 +24,7 @@
 namespace {
 
 int64_t g_clockNs = 1'000'000'000'000;
-int64_t testClock() { return g_clockNs; }
+int64_t sendGateClock() { return g_clockNs; }
 
 class GateTrader : public QueryFakeTrader {
  public:
@@ -62,7 +62,7 @@ struct Gate : ::testing::Test {
     trader = new GateTrader();
     worker->attachTrader(trader);
     worker->setSendLimitersOn(true);  // as the set-up does; the test itself drives the gate
-    worker->setSendClockForTest(testClock);
+    worker->setSendClockForTest(sendGateClock);
   }
   ~Gate() override { worker->clearAll(); }
 

@@ -35,6 +35,7 @@
 #include "platform/ui/window.h"
 #include "ui/docking/pane_refs.h"
 #include "platform/os/code_page.h"
+#include "autotrade_list_rows.h"
 #include "program_fixture.h"
 #include "proxy_answers.h"
 #include "transport/proxy/client_proxy.h"
@@ -59,19 +60,10 @@ class LinkedDom : public ui::docking::CDockingWndZRBase, public ui::docking::Pan
   }
 };
 
-std::optional<AutotradeRow> rowOf(const CDockingCTPAutotradeWnd* p, int64_t id) {
-  for (const AutotradeRow& r : p->rows())
-    if (r.id == id) return r;
-  return std::nullopt;
-}
-
 std::string statusOf(const CDockingCTPAutotradeWnd* p, int64_t id) {
   const auto row = rowOf(p, id);
   return row ? platform::os::gbkToUtf8(p->cellText(*row, CDockingCTPAutotradeWnd::kStatus)) : std::string("(none)");
 }
-
-// A load of the pane's filter has come back whole.
-bool loaded(const CDockingCTPAutotradeWnd* p) { return p->answersTaken() >= 1 && !p->loadInFlight(); }
 
 TEST_F(ProgramWiringTest, AFormulaAutotradeIsListedStartedLinkedStoppedArchivedAndDeleted) {
   ASSERT_TRUE(start());

@@ -18,6 +18,7 @@
 #include "panes/settings/autotrade/autotrade_list_pane.h"
 #include "panes/settings/autotrade/spread_tier_editor.h"
 #include "platform/os/code_page.h"
+#include "autotrade_list_rows.h"
 #include "program_fixture.h"
 #include "transport/proxy/client_proxy.h"
 #include "ui/controls/popups/property_grid_wnd.h"
@@ -73,14 +74,6 @@ class SpreadTierEditorPaper : public ProgramWiringTest {
 
   static constexpr platform::ui::POINT kAt{200, 150};
 };
-
-std::optional<AutotradeRow> rowOf(const CDockingCTPAutotradeWnd* p, int64_t id) {
-  for (const AutotradeRow& r : p->rows())
-    if (r.id == id) return r;
-  return std::nullopt;
-}
-
-bool loaded(const CDockingCTPAutotradeWnd* p) { return p->answersTaken() >= 1 && !p->loadInFlight(); }
 
 TEST_F(SpreadTierEditorPaper, TiersSentFromTheEditorAreReadBackAndCrossingOnesRefusedInTheUsersWords) {
   ASSERT_TRUE(start());

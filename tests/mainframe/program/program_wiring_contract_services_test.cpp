@@ -18,16 +18,12 @@
 #include "backend/backend_bootstrap.h"
 #include "contract/frontend_services.h"
 #include "mainframe/program/program_wiring.h"
+#include "frame_bytes.h"
 #include "program_fixture.h"
 #include "support/poll_for.h"
 
 namespace program_wiring_test {
 namespace {
-
-template <typename T>
-void put(std::string& out, T value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof(T));
-}
 
 TEST_F(ProgramWiringTest, ContractHelpersTakeSnapshotsJobsAndTheInterestRateFromTheProgram) {
   std::filesystem::create_directories(root_.path() / "https");

@@ -43,6 +43,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
+#include "frame_bytes.h"
 #include "program_fixture.h"
 #include "transport/proxy/client_proxy.h"
 #include "ui/docking/pane_refs.h"
@@ -81,11 +82,6 @@ std::string replayLine(const std::string& code, const char* time, double last) {
   std::string line;
   for (std::size_t i = 0; i < f.size(); ++i) line += (i ? "," : "") + f[i];
   return line + "\n";
-}
-
-template <typename T>
-void put(std::string& out, T value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof(T));
 }
 
 std::vector<std::string> split(const std::string& text) {

@@ -30,7 +30,7 @@ using namespace chart::engine;
 using platform::gfx::RectF;
 using tillerbay::ZROHLCDataSerial;
 using tillerbay::ZRXYDataSeries;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kIndicatorNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr int32_t kBars = 10;
 
@@ -188,7 +188,7 @@ TEST_F(ChartRenderIndicator, SmootherStrokesTheWindowWithoutItsLastBar) {
 
 TEST_F(ChartRenderIndicator, SupertrendSchemesAndFlagsAtTrendChanges) {
   auto st = std::make_shared<ClusterAiCore>();
-  st->trend = series({kNaN, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+  st->trend = series({kIndicatorNaN, 1, 1, 1, 1, 1, 1, 1, 1, 1});
   st->lower = series({4, 4, 4, 4, 5, 5, 5, 6, 6, 6});
   st->upper = series({16, 16, 16, 16, 15, 15, 15, 14, 14, 14});
   st->score = series({0, 0, 0, 0, 0, 0.7, 0, 0, 0, 0});
@@ -205,7 +205,7 @@ TEST_F(ChartRenderIndicator, SupertrendSchemesAndFlagsAtTrendChanges) {
     EXPECT_GT(count(s.up), 0) << s.scheme;
   }
   // A turn at bar 5 ends the up run and starts a down one, flagged there.
-  st->trend = series({kNaN, 1, 1, 1, 1, -1, -1, -1, -1, -1});
+  st->trend = series({kIndicatorNaN, 1, 1, 1, 1, -1, -1, -1, -1, -1});
   r.colorScheme = 1;
   picture().fill(0xFF000000);
   run(r);
@@ -217,7 +217,7 @@ TEST_F(ChartRenderIndicator, SupertrendSchemesAndFlagsAtTrendChanges) {
 TEST_F(ChartRenderIndicator, RenkoBrickOfOneBarIsWidenedByHalfAUnit) {
   // Plain bars without closes draw nothing, so the picture holds the bricks alone.
   auto base = std::make_shared<ZROHLCDataSerial>("b", 0, kBars, times_.data());
-  for (int32_t i = 0; i < kBars; ++i) base->setBar(i, times_[static_cast<size_t>(i)], 5, 15, 2, kNaN, 100);
+  for (int32_t i = 0; i < kBars; ++i) base->setBar(i, times_[static_cast<size_t>(i)], 5, 15, 2, kIndicatorNaN, 100);
   auto renko = std::make_shared<RenkoStudy>();
   renko->bricks = std::make_shared<ZROHLCDataSerial>("r", 0, 3);
   auto* bricks = const_cast<ZROHLCDataSerial*>(renko->bricks.get());
@@ -274,7 +274,7 @@ TEST_F(ChartRenderIndicator, RenderersByNameAndBadInputDrawNothing) {
   EXPECT_FALSE(createIndicatorRenderer(nullptr));
 
   // Studies of values that are not numbers, of one bar, and of segment records past their series.
-  auto nan = series(std::vector<double>(kBars, kNaN));
+  auto nan = series(std::vector<double>(kBars, kIndicatorNaN));
   auto one = std::make_shared<ZRXYDataSeries>("s", 0, 1, times_.data(), std::vector<double>{5}.data());
   for (const auto& s : {nan, one}) {
     auto kama = std::make_shared<KamaCore>(KamaCore{s, s, std::vector<double>(8, 0)});

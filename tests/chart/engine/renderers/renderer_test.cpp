@@ -25,7 +25,7 @@ using platform::gfx::RectF;
 using tillerbay::D3DWindowContext;
 using tillerbay::ZROHLCDataSerial;
 using tillerbay::ZRXYDataSeries;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kRendererNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Bar {
   double open, high, low, close;
@@ -117,7 +117,7 @@ TEST_F(ChartRender, HalfWidthRuleAndPassRanges) {
 
 TEST_F(ChartRender, CandlesByColourAndPass) {
   // rising, falling, flat with no upper wick, a NaN close, and the last bar.
-  auto bars = makeBars({{10, 14, 8, 12, 5}, {12, 13, 9, 10, 5}, {11, 11, 10, 11, 5}, {10, 12, 8, kNaN, 5},
+  auto bars = makeBars({{10, 14, 8, 12, 5}, {12, 13, 9, 10, 5}, {11, 11, 10, 11, 5}, {10, 12, 8, kRendererNaN, 5},
                         {10, 12, 8, 11, 5}});
   bind(bars.get(), 0, 4, 0, 20);
   ZRCandlestickRenderer candles;
@@ -181,7 +181,7 @@ TEST_F(ChartRender, VolumeBarsAreLinesWhenNarrow) {
 TEST_F(ChartRender, LineKeepsOnePointPerColumnAndBreaksAtGaps) {
   std::vector<Bar> b(300, Bar{1, 1, 1, 5, 1});
   for (int i = 0; i < 300; ++i) b[static_cast<size_t>(i)].close = 5 + (i % 7);
-  b[150].close = kNaN;
+  b[150].close = kRendererNaN;
   auto bars = makeBars(b);
   bind(bars.get(), 0, 299, 0, 20);
   ZRXYLineRenderer line;
@@ -209,7 +209,7 @@ TEST_F(ChartRender, XYLineResumesLevelFromTheBarBeforeAGap) {
   bind(bars.get(), 0, 5, 0, 10);
   std::vector<int32_t> times;
   for (int i = 0; i < 6; ++i) times.push_back(1000 + i * 60);
-  const double v[] = {kNaN, kNaN, 4, 5, 6, 7};
+  const double v[] = {kRendererNaN, kRendererNaN, 4, 5, 6, 7};
   ZRXYDataSeries xy("xy", 0, 6, times.data(), v);
   ZRXYLineRenderer line;
   run(line, &xy, true);
@@ -263,7 +263,7 @@ TEST_F(ChartRender, BadInputDrawsWhatItCan) {
   }
   EXPECT_EQ(rects().size(), 0u);
   // All closes NaN, one bar, a zero-height area.
-  auto nan = makeBars(std::vector<Bar>(4, Bar{kNaN, kNaN, kNaN, kNaN, 0}));
+  auto nan = makeBars(std::vector<Bar>(4, Bar{kRendererNaN, kRendererNaN, kRendererNaN, kRendererNaN, 0}));
   bind(nan.get(), 0, 3, 0, 10);
   rect_ = RectF{0, 50, 120, 50};
   for (ZRRender* r : std::initializer_list<ZRRender*>{&candles, &line, &volume}) {

@@ -14,14 +14,14 @@ using chart::model::releaseStrategyOverlay;
 using chart::model::restoreTrailStopOnFailure;
 using chart::model::StrategyOverlayDragStep;
 
-constexpr int64_t kId = 7101;
+constexpr int64_t kDragId = 7101;
 
 class StrategyOverlayDrag : public StrategyOverlayTest {
  protected:
   // One drag step of the part, as the map's guarded access runs it.
   void step(int32_t part, double price, int32_t buttons = 0x1, int32_t bars = 0, PointF pixels = {1, 1},
             PointF start = {}) {
-    ASSERT_TRUE(withClientStrategy(kId, [&](FutureStrategy& s, ClientStrategyAnnex& a) {
+    ASSERT_TRUE(withClientStrategy(kDragId, [&](FutureStrategy& s, ClientStrategyAnnex& a) {
       a.overlay.hitCode = part;
       StrategyOverlayDragStep d;
       d.buttons = buttons;
@@ -38,7 +38,7 @@ class StrategyOverlayDrag : public StrategyOverlayTest {
     double init, trail;
   };
   Stop dragStop(int32_t direction, double price, int32_t buttons) {
-    FutureStrategy& s = strategy(kId);
+    FutureStrategy& s = strategy(kDragId);
     s.direction = direction;
     s.hhv_price = 200;
     s.llv_price = 100;
@@ -47,7 +47,7 @@ class StrategyOverlayDrag : public StrategyOverlayTest {
     s.actual_trail_stop_price = direction == 1 ? 180 : 120;
     restore();
     step(kOverlayTrailTag, price, buttons);
-    const FutureStrategy after = live(kId);
+    const FutureStrategy after = live(kDragId);
     return {after.trail_stop_tick, after.actual_init_stop_price, after.actual_trail_stop_price};
   }
 };
@@ -78,7 +78,7 @@ TEST_F(StrategyOverlayDrag, AFirstLegWithoutATickCountsTheStopInTheChartContract
   tillerbay::ZRContract shown("rb2410", 2);
   shown.minTick = 2;
   model.setShownContract(&shown);
-  FutureStrategy& s = strategy(kId);
+  FutureStrategy& s = strategy(kDragId);
   s.legs[0].mintick = 0;
   s.hhv_price = 200;
   s.trail_stop_tick = 20;
@@ -87,8 +87,8 @@ TEST_F(StrategyOverlayDrag, AFirstLegWithoutATickCountsTheStopInTheChartContract
   restore();
   // From 180, 5 higher: 185 lies 15 points, 7.5 ticks of 2, under the high of 200.
   step(kOverlayTrailTag, 5, 0x10);
-  EXPECT_EQ(live(kId).trail_stop_tick, 8);
-  EXPECT_DOUBLE_EQ(live(kId).actual_trail_stop_price, 185);
+  EXPECT_EQ(live(kDragId).trail_stop_tick, 8);
+  EXPECT_DOUBLE_EQ(live(kDragId).actual_trail_stop_price, 185);
   model.setShownContract(nullptr);
 }
 
@@ -96,25 +96,25 @@ TEST_F(StrategyOverlayDrag, AStopDragKeepsTheValuesOfItsStartAndARefusalRestores
   dragStop(1, -15, 0x1);
   step(kOverlayTrailTag, -5);  // a second step: the saved values stay those of the start
   ClientStrategyAnnex annex;
-  ASSERT_TRUE(clientStrategyAnnex(kId, &annex));
+  ASSERT_TRUE(clientStrategyAnnex(kDragId, &annex));
   EXPECT_TRUE(annex.overlay.dragging);
   EXPECT_EQ(annex.trailStopEditing, 1);
   EXPECT_EQ(annex.overlay.savedTrailStopTick, 20);
   EXPECT_DOUBLE_EQ(annex.overlay.savedTrailStopPrice, 180);
   // While the drag runs a refusal of an earlier change leaves the stop alone.
-  restoreTrailStopOnFailure(kId, 20, 170, 180, -1, "refused");
-  EXPECT_DOUBLE_EQ(live(kId).actual_trail_stop_price, 160);
-  withClientStrategy(kId, [](FutureStrategy& s, ClientStrategyAnnex& a) {
+  restoreTrailStopOnFailure(kDragId, 20, 170, 180, -1, "refused");
+  EXPECT_DOUBLE_EQ(live(kDragId).actual_trail_stop_price, 160);
+  withClientStrategy(kDragId, [](FutureStrategy& s, ClientStrategyAnnex& a) {
     a.overlay.hitCode = 1;  // release without sending anything worth testing here
     releaseStrategyOverlay(s, a, nullptr);
   });
-  ASSERT_TRUE(clientStrategyAnnex(kId, &annex));
+  ASSERT_TRUE(clientStrategyAnnex(kDragId, &annex));
   EXPECT_FALSE(annex.overlay.dragging);
   EXPECT_EQ(annex.trailStopEditing, 0);
-  restoreTrailStopOnFailure(kId, 20, 170, 180, 0, "");  // success: kept
-  EXPECT_DOUBLE_EQ(live(kId).actual_trail_stop_price, 160);
-  restoreTrailStopOnFailure(kId, 20, 170, 180, -1, "refused");
-  const FutureStrategy s = live(kId);
+  restoreTrailStopOnFailure(kDragId, 20, 170, 180, 0, "");  // success: kept
+  EXPECT_DOUBLE_EQ(live(kDragId).actual_trail_stop_price, 160);
+  restoreTrailStopOnFailure(kDragId, 20, 170, 180, -1, "refused");
+  const FutureStrategy s = live(kDragId);
   EXPECT_EQ(s.trail_stop_tick, 20);
   EXPECT_DOUBLE_EQ(s.actual_init_stop_price, 170);
   EXPECT_DOUBLE_EQ(s.actual_trail_stop_price, 180);
@@ -122,45 +122,45 @@ TEST_F(StrategyOverlayDrag, AStopDragKeepsTheValuesOfItsStartAndARefusalRestores
 
 TEST_F(StrategyOverlayDrag, ALockedOrNotRunningStrategyOrOneWithoutLegsKeepsItsStop) {
   for (int variant = 0; variant < 3; ++variant) {
-    FutureStrategy& s = strategy(kId);
+    FutureStrategy& s = strategy(kDragId);
     s.actual_trail_stop_price = 180;
     s.is_trade_locked = variant == 0 ? 1 : 0;
     s.status = variant == 1 ? 0 : 1;
     s.leg_count = variant == 2 ? 0 : 1;
     restore();
     step(kOverlayTrailTag, -15);
-    EXPECT_DOUBLE_EQ(live(kId).actual_trail_stop_price, 180) << variant;
-    EXPECT_FALSE(overlayOf(kId).dragging) << variant;
+    EXPECT_DOUBLE_EQ(live(kDragId).actual_trail_stop_price, 180) << variant;
+    EXPECT_FALSE(overlayOf(kDragId).dragging) << variant;
   }
 }
 
 TEST_F(StrategyOverlayDrag, TheCardFollowsThePointerAndMovesTheAnchorToTheBarAndPriceUnderIt) {
-  strategy(kId);
+  strategy(kDragId);
   step(kOverlayCard, 0, 0x1, 0, {50, -40}, {100, 150});
-  const StrategyOverlayState st = overlayOf(kId);
+  const StrategyOverlayState st = overlayOf(kDragId);
   EXPECT_FLOAT_EQ(st.cardX, 150);
   EXPECT_FLOAT_EQ(st.cardY, 110);
-  const FutureStrategy s = live(kId);
+  const FutureStrategy s = live(kDragId);
   EXPECT_EQ(s.x, plot->dateAxis->pixelToTime(150, kArea));
   EXPECT_NEAR(s.y, 190, 1e-6);
   // Nothing moves while the pointer has not.
   step(kOverlayCard, 0, 0x1, 0, {0, 0}, {0, 0});
-  EXPECT_FLOAT_EQ(overlayOf(kId).cardX, 150);
+  EXPECT_FLOAT_EQ(overlayOf(kDragId).cardX, 150);
 }
 
 TEST_F(StrategyOverlayDrag, TriggerLinesMoveByWholeBarsAndAHorizontalLineKeepsItsTimes) {
-  strategy(kId);
-  auto sloped = line(31, kId, {0, 0}, {1, 1});
+  strategy(kDragId);
+  auto sloped = line(31, kDragId, {0, 0}, {1, 1});
   sloped->x1 = barTime(3);
   sloped->y1 = 100;
   sloped->x2 = barTime(38);
   sloped->y2 = 120;
-  auto flat = line(32, kId, {0, 0}, {1, 1});
+  auto flat = line(32, kDragId, {0, 0}, {1, 1});
   flat->horizon_type = 1;
   flat->x1 = flat->x2 = barTime(5);
   flat->y1 = flat->y2 = 140;
   const auto moveLine = [&](int32_t index, int32_t hitKind, int32_t end, int32_t bars, double price) {
-    editOverlay(kId, [&](StrategyOverlayState& st) {
+    editOverlay(kDragId, [&](StrategyOverlayState& st) {
       st.hitTriggerLine = index;
       st.triggerLineHit = hitKind;
       st.triggerLineEnd = end;

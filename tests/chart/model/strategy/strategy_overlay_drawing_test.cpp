@@ -19,7 +19,7 @@ namespace {
 
 using chart::model::ContractStrategyTrade;
 
-constexpr int64_t kId = 7201;
+constexpr int64_t kDrawingId = 7201;
 
 class StrategyOverlayDrawing : public StrategyOverlayTest {
  protected:
@@ -29,7 +29,7 @@ class StrategyOverlayDrawing : public StrategyOverlayTest {
     ctx = std::make_unique<tillerbay::D3DWindowContext>(&global, nullptr);
     ASSERT_TRUE(ctx->initDxgi(1.0f));
     ctx->onSize(0, 400u | (400u << 16), 1.0);
-    model.strategyId = kId;
+    model.strategyId = kDrawingId;
   }
   void TearDown() override {
     appSettings().displayTradeNumberLimit = savedLimit;
@@ -43,7 +43,7 @@ class StrategyOverlayDrawing : public StrategyOverlayTest {
     ctx->d2dContext->BeginDraw();
     ctx->activeLineBatch = batched ? &ctx->lineBatch : nullptr;
     const chart::engine::StrategyDrawArgs args{plot, &model, ctx.get(), area};
-    EXPECT_TRUE(chart::engine::drawStrategyOverlayById(kId, args, model.strategyOverlay));
+    EXPECT_TRUE(chart::engine::drawStrategyOverlayById(kDrawingId, args, model.strategyOverlay));
     ctx->lineBatch.flush(ctx.get());
     ctx->activeLineBatch = nullptr;
     const auto result = ctx->d2dContext->EndDraw();
@@ -62,10 +62,10 @@ class StrategyOverlayDrawing : public StrategyOverlayTest {
       t.direction = i % 2 == 0 ? 1 : -1;
       std::strcpy(t.comb_offset_flag, i % 2 == 0 ? "OPEN" : "CLOSE");
     }
-    model.storeStrategyTrades(kId, std::move(list), 0);
+    model.storeStrategyTrades(kDrawingId, std::move(list), 0);
   }
   FutureStrategy& running() {
-    FutureStrategy& s = strategy(kId);
+    FutureStrategy& s = strategy(kDrawingId);
     s.sequence = 4;
     std::strcpy(s.strategy_name, "breakout");
     s.ruleSet.isA0 = true;
@@ -89,14 +89,14 @@ TEST_F(StrategyOverlayDrawing, TheCardLabelsTrailingStopAndTradesDrawAsKept) {
   s.hold_average_cost_price = 150;
   s.average_cost_price = 140;
   restore();
-  ASSERT_TRUE(withClientStrategy(kId, [](FutureStrategy&, ClientStrategyAnnex& a) {
+  ASSERT_TRUE(withClientStrategy(kDrawingId, [](FutureStrategy&, ClientStrategyAnnex& a) {
     a.floatProfitShown = 340;
     a.closeProfitShown = -60;
   }));
   trades(4);
   const auto image = frame();
   expectMatchesReference(image, "strategy_overlay", 24, 400);
-  const StrategyOverlayState st = overlayOf(kId);
+  const StrategyOverlayState st = overlayOf(kDrawingId);
   // The layout the hit test reads was recorded.
   EXPECT_GT(st.closeButton.right, st.closeButton.left);
   EXPECT_GT(st.lockButton.right, st.lockButton.left);
@@ -171,12 +171,12 @@ TEST_F(StrategyOverlayDrawing, PositionFiguresComeFromTheStrategyAndItsSummaryFi
   FutureStrategy& s = running();
   s.hold_average_cost_price = s.average_cost_price = 150;
   restore();
-  ASSERT_TRUE(withClientStrategy(kId, [](FutureStrategy&, ClientStrategyAnnex& a) {
+  ASSERT_TRUE(withClientStrategy(kDrawingId, [](FutureStrategy&, ClientStrategyAnnex& a) {
     a.floatProfitShown = -20.4;
     a.closeProfitShown = 35;
   }));
   frame();
-  const StrategyOverlayState st = overlayOf(kId);
+  const StrategyOverlayState st = overlayOf(kDrawingId);
   EXPECT_EQ(st.positionLabelPrice, 150);
   EXPECT_EQ(st.floatLabelPrice, 150);
   ASSERT_EQ(st.lines.size(), 4u);
@@ -190,14 +190,14 @@ TEST_F(StrategyOverlayDrawing, ACardAnchoredOutsideThePlotIsKeptInside) {
   s.y = 299;               // near the top
   restore();
   frame();
-  StrategyOverlayState st = overlayOf(kId);
+  StrategyOverlayState st = overlayOf(kDrawingId);
   EXPECT_FLOAT_EQ(st.cardX, kArea.left + 15);
   EXPECT_FLOAT_EQ(st.cardY, kArea.top + 115);
   stored.y = 1;  // near the bottom
   stored.x = barTime(39);
   restore();
   frame();
-  st = overlayOf(kId);
+  st = overlayOf(kDrawingId);
   EXPECT_FLOAT_EQ(st.cardY, kArea.bottom - 15 - static_cast<float>(st.cardHeight));
   EXPECT_FLOAT_EQ(st.cardX, kArea.right - 15 - static_cast<float>(st.cardWidth));
 }
@@ -262,7 +262,7 @@ TEST_F(StrategyOverlayDrawing, ATradeOutsideTheShownBarsGetsNoMarker) {
     one[0].trade_price = 30;
     one[0].trade_volume = 1;
     one[0].direction = 1;
-    model.storeStrategyTrades(kId, std::move(one), 0);
+    model.storeStrategyTrades(kDrawingId, std::move(one), 0);
     const auto image = frame();
     int red = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -275,7 +275,7 @@ TEST_F(StrategyOverlayDrawing, TheCardsAndTheAxisTagsTextsStayOnTheirBoxesWhenLi
   running();
   restore();
   const auto image = frame(true);
-  const StrategyOverlayState st = overlayOf(kId);
+  const StrategyOverlayState st = overlayOf(kDrawingId);
   int white = 0;
   for (int y = static_cast<int>(st.cardY) + 3; y < static_cast<int>(st.cardY) + st.cardHeight - 3; ++y)
     for (int x = static_cast<int>(st.cardX) + 3; x < static_cast<int>(st.cardX) + st.cardWidth - 3; ++x)

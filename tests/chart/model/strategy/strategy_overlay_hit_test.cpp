@@ -14,17 +14,17 @@ using chart::model::HitQuery;
 using chart::model::hitTestStrategyOverlay;
 using chart::model::scaledPixels;
 
-constexpr int64_t kId = 7001;
+constexpr int64_t kHitId = 7001;
 
 class StrategyOverlayHit : public StrategyOverlayTest {
  protected:
   void SetUp() override {
     StrategyOverlayTest::SetUp();
-    FutureStrategy& s = strategy(kId);
+    FutureStrategy& s = strategy(kHitId);
     s.actual_trail_stop_price = 150;  // the tag's row: y 150
     s.ruleSet.isA0 = true;            // its stop on: the tag is there
     restore();
-    editOverlay(kId, [](StrategyOverlayState& st) {
+    editOverlay(kHitId, [](StrategyOverlayState& st) {
       st.cardX = 100;
       st.cardY = 100;
       st.cardWidth = 200;
@@ -41,8 +41,8 @@ class StrategyOverlayHit : public StrategyOverlayTest {
   int32_t hit(float x, float y) {
     int32_t result = 5;
     HitQuery q{&result, &model, x, y};
-    EXPECT_TRUE(hitTestStrategyOverlay(kId, q));
-    const int32_t code = overlayOf(kId).hitCode;
+    EXPECT_TRUE(hitTestStrategyOverlay(kHitId, q));
+    const int32_t code = overlayOf(kHitId).hitCode;
     EXPECT_EQ(result, code == -1 ? -1 : 0);
     return code;
   }
@@ -50,8 +50,8 @@ class StrategyOverlayHit : public StrategyOverlayTest {
 
 TEST_F(StrategyOverlayHit, PartsAreTakenInTheirOrderAndTheTagWinsOverAllButTheCloseButton) {
   ASSERT_EQ(scaledPixels(10), 10) << "the layout above assumes scale 1";
-  line(1, kId, {0, 250}, {400, 250});
-  line(2, kId, {0, 160}, {400, 160});
+  line(1, kHitId, {0, 250}, {400, 250});
+  line(2, kHitId, {0, 160}, {400, 160});
   const struct {
     float x, y;
     int32_t code;
@@ -75,10 +75,10 @@ TEST_F(StrategyOverlayHit, PartsAreTakenInTheirOrderAndTheTagWinsOverAllButTheCl
 }
 
 TEST_F(StrategyOverlayHit, TheTagNeverTakesTheCloseButton) {
-  editOverlay(kId, [](StrategyOverlayState& st) { st.tagX = 230; });  // the tag's centre at x 285
-  FutureStrategy s = live(kId);
+  editOverlay(kHitId, [](StrategyOverlayState& st) { st.tagX = 230; });  // the tag's centre at x 285
+  FutureStrategy s = live(kHitId);
   s.actual_trail_stop_price = 189;  // y 111, the close button's row
-  storeClientStrategy(kId, std::make_shared<FutureStrategy>(s));
+  storeClientStrategy(kHitId, std::make_shared<FutureStrategy>(s));
   EXPECT_EQ(hit(286, 111), 2);
   EXPECT_EQ(hit(250, 111), 4);
 }
@@ -86,30 +86,30 @@ TEST_F(StrategyOverlayHit, TheTagNeverTakesTheCloseButton) {
 // With its stop off (the card says "不止损") the strategy shows no tag, and none is taken.
 TEST_F(StrategyOverlayHit, NoTagIsTakenWhileTheStopIsOff) {
   ASSERT_EQ(hit(60, 150), 4);
-  FutureStrategy s = live(kId);
+  FutureStrategy s = live(kHitId);
   s.ruleSet.isA0 = false;
-  storeClientStrategy(kId, std::make_shared<FutureStrategy>(s));
+  storeClientStrategy(kHitId, std::make_shared<FutureStrategy>(s));
   EXPECT_EQ(hit(60, 150), -1);
 }
 
 TEST_F(StrategyOverlayHit, ATriggerLineHitNamesItsIndexAndAnEndWithinEightPixels) {
-  line(11, kId, {0, 0}, {0, 0});       // not drawn yet: skipped, keeps its index
-  line(12, kId, {50, 250}, {350, 250});
+  line(11, kHitId, {0, 0}, {0, 0});       // not drawn yet: skipped, keeps its index
+  line(12, kHitId, {50, 250}, {350, 250});
   hit(200, 252);
-  StrategyOverlayState st = overlayOf(kId);
+  StrategyOverlayState st = overlayOf(kHitId);
   EXPECT_EQ(st.hitTriggerLine, 1);
   EXPECT_EQ(st.triggerLineHit, 1);
   // The end test runs on the points of the hit line; the segment test needs the foot inside it.
   hit(343, 255);
-  st = overlayOf(kId);
+  st = overlayOf(kHitId);
   EXPECT_EQ(st.hitCode, 3);
   EXPECT_EQ(st.triggerLineHit, 2);
   EXPECT_EQ(st.triggerLineEnd, 1);
 }
 
 TEST_F(StrategyOverlayHit, ClosedAndLongFinishedLinesAreNotHit) {
-  line(21, kId, {0, 250}, {400, 250})->status = kTriggerStatusClosed;
-  auto filled = line(22, kId, {0, 270}, {400, 270});
+  line(21, kHitId, {0, 250}, {400, 250})->status = kTriggerStatusClosed;
+  auto filled = line(22, kHitId, {0, 270}, {400, 270});
   filled->status = kTriggerStatusFilled;
   filled->trigged_time = 1000;  // long ago
   EXPECT_EQ(hit(200, 250), -1);
@@ -119,9 +119,9 @@ TEST_F(StrategyOverlayHit, ClosedAndLongFinishedLinesAreNotHit) {
 }
 
 TEST_F(StrategyOverlayHit, NoCardOrNoPlotHitsNothing) {
-  editOverlay(kId, [](StrategyOverlayState& st) { st.cardX = st.cardY = std::nanf(""); });
+  editOverlay(kHitId, [](StrategyOverlayState& st) { st.cardX = st.cardY = std::nanf(""); });
   EXPECT_EQ(hit(150, 120), -1);
-  editOverlay(kId, [](StrategyOverlayState& st) { st.cardX = st.cardY = 100; });
+  editOverlay(kHitId, [](StrategyOverlayState& st) { st.cardX = st.cardY = 100; });
   model.chartView = nullptr;
   EXPECT_EQ(hit(150, 120), -1);
 }
@@ -129,19 +129,19 @@ TEST_F(StrategyOverlayHit, NoCardOrNoPlotHitsNothing) {
 TEST_F(StrategyOverlayHit, TheGuardedFormsAnswerFalseForAnUnknownIdAndRefuseReentry) {
   int32_t result = 5;
   HitQuery q{&result, &model, 150, 120};
-  EXPECT_FALSE(hitTestStrategyOverlay(kId + 1, q));
+  EXPECT_FALSE(hitTestStrategyOverlay(kHitId + 1, q));
   EXPECT_EQ(result, 5);
-  EXPECT_FALSE(chart::model::measureStrategyOverlay(kId + 1, nullptr));
+  EXPECT_FALSE(chart::model::measureStrategyOverlay(kHitId + 1, nullptr));
   bool threw = false;
-  withClientStrategy(kId, [&](FutureStrategy&, ClientStrategyAnnex&) {
+  withClientStrategy(kHitId, [&](FutureStrategy&, ClientStrategyAnnex&) {
     try {
-      hitTestStrategyOverlay(kId, q);
+      hitTestStrategyOverlay(kHitId, q);
     } catch (const std::logic_error& e) {
       threw = std::string(e.what()) == "CLIENT_FUTURE_STRATEGY_MAP reentrancy detected";
     }
   });
   EXPECT_TRUE(threw);
-  EXPECT_TRUE(hitTestStrategyOverlay(kId, q)) << "the flag is cleared after the refusal";
+  EXPECT_TRUE(hitTestStrategyOverlay(kHitId, q)) << "the flag is cleared after the refusal";
 }
 
 }  // namespace

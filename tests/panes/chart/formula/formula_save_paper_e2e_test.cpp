@@ -30,7 +30,7 @@ using namespace kestrune_docking_test;
 using namespace panes::chart_formula;
 using platform::os::utf8ToGbk;
 
-constexpr const char* kUser = "fm_e2e_user";
+constexpr const char* kSaveUser = "fm_e2e_user";
 
 // A chart pane that records the formulas it is told of.
 class FormulaChartPane : public CDockingWndZRBase {
@@ -119,9 +119,9 @@ TEST_F(FormulaSavePaperTest, FormulaSaveStoresFormattedAndRefusesConflictsOnTheP
     proxy_test::QueuePoster ui;
     auto proxy = proxy_test::installLoopbackProxy(29583, 29584);
     ASSERT_TRUE(proxy) << "the loopback clients connected";
-    setSignedInUserId(kUser);
+    setSignedInUserId(kSaveUser);
     QKIndicator stored{};
-    std::snprintf(stored.userId, sizeof stored.userId, "%s", kUser);
+    std::snprintf(stored.userId, sizeof stored.userId, "%s", kSaveUser);
     std::snprintf(stored.name, sizeof stored.name, "MINE");
     std::snprintf(stored.content, sizeof stored.content, "X:C;");
     std::snprintf(stored.paramContent, sizeof stored.paramContent, "[]");
@@ -155,7 +155,7 @@ TEST_F(FormulaSavePaperTest, FormulaSaveStoresFormattedAndRefusesConflictsOnTheP
 
     // A second client's change is a conflict; so is a new tab named like a stored formula.
     QKIndicator other{};
-    ASSERT_EQ(proxy->getIndicator(kUser, "LOWER", other), 0);
+    ASSERT_EQ(proxy->getIndicator(kSaveUser, "LOWER", other), 0);
     std::snprintf(other.content, sizeof other.content, "MA5 : MA(CLOSE, 6);");
     ASSERT_EQ(proxy->saveIndicator(other, nullptr), 0);
     SetWindowTextW(t.editor->hwnd(), u"MA5:MA(CLOSE,7);");
@@ -172,7 +172,7 @@ TEST_F(FormulaSavePaperTest, FormulaSaveStoresFormattedAndRefusesConflictsOnTheP
     const std::string refused = takePopup();
     EXPECT_EQ(refused.substr(0, 7), "提示|") << refused;
     QKIndicator none{};
-    EXPECT_EQ(proxy->getIndicator(kUser, "TRADE", none), 2001);
+    EXPECT_EQ(proxy->getIndicator(kSaveUser, "TRADE", none), 2001);
 
     // Bad input: a name of 66 bytes (33 characters, within the edit's limit) and ";" in a name.
     edit(*p->tabs.back(), std::u16string(33, u'中'), u"X:C;");
@@ -184,11 +184,11 @@ TEST_F(FormulaSavePaperTest, FormulaSaveStoresFormattedAndRefusesConflictsOnTheP
     edit(*p->tabs.back(), u"BIG", big);
     p->saveCurrentFormula();
     EXPECT_NE(takePopup().find("8192"), std::string::npos);
-    EXPECT_EQ(proxy->getIndicator(kUser, "BIG", none), 2001) << "a text over 8,192 bytes is not cut but refused";
+    EXPECT_EQ(proxy->getIndicator(kSaveUser, "BIG", none), 2001) << "a text over 8,192 bytes is not cut but refused";
     edit(*p->tabs.back(), u"A;B", u"X:C;");
     p->saveCurrentFormula();
     EXPECT_EQ(takePopup(), "");
-    EXPECT_EQ(proxy->getIndicator(kUser, "AB", none), 0) << "stored without the semicolon";
+    EXPECT_EQ(proxy->getIndicator(kSaveUser, "AB", none), 0) << "stored without the semicolon";
     EXPECT_EQ(p->tabs.back()->title, u"AB");
     EXPECT_GE(p->tabs.back()->formulaIndex, 0) << "bound by its cleaned name";
     SetWindowTextW(p->tabs.back()->editor->hwnd(), u"X:O;");
@@ -205,12 +205,12 @@ TEST_F(FormulaSavePaperTest, FormulaSaveStoresFormattedAndRefusesConflictsOnTheP
     p->deleteSelectedFormula();
     EXPECT_EQ(indexOf(p, "MINE"), mine) << "nothing deleted before the answer";
     ASSERT_TRUE(answerPopup("是"));
-    EXPECT_EQ(proxy->getIndicator(kUser, "MINE", none), 2001);
+    EXPECT_EQ(proxy->getIndicator(kSaveUser, "MINE", none), 2001);
     EXPECT_EQ(p->tabs.size(), tabsBefore - 1) << "the deleted formula's tab closed";
     EXPECT_EQ(indexOf(p, "MINE"), -1);
 
     // A system formula: saving asks first and a cancel stores nothing; it cannot be deleted.
-    ASSERT_EQ(proxy->ensureSystemIndicators(kUser), 0);
+    ASSERT_EQ(proxy->ensureSystemIndicators(kSaveUser), 0);
     p->reloadFormulaList();
     int system = -1;
     for (size_t i = 0; i < p->formulas.size(); ++i)
@@ -218,7 +218,7 @@ TEST_F(FormulaSavePaperTest, FormulaSaveStoresFormattedAndRefusesConflictsOnTheP
     ASSERT_GE(system, 0) << "the back end gave the user its system formulas";
     const std::string systemName = p->formulas[static_cast<size_t>(system)]->name;
     QKIndicator before{};
-    ASSERT_EQ(proxy->getIndicator(kUser, platform::os::gbkToUtf8(systemName).c_str(), before), 0);
+    ASSERT_EQ(proxy->getIndicator(kSaveUser, platform::os::gbkToUtf8(systemName).c_str(), before), 0);
     p->openFormulaTab(system);
     SetWindowTextW(p->tabs.back()->editor->hwnd(), u"CHANGED:C;");
     std::string asked;
@@ -234,7 +234,7 @@ TEST_F(FormulaSavePaperTest, FormulaSaveStoresFormattedAndRefusesConflictsOnTheP
     p->saveCurrentFormula();
     EXPECT_EQ(asked, "修改系统公式");
     QKIndicator after{};
-    ASSERT_EQ(proxy->getIndicator(kUser, platform::os::gbkToUtf8(systemName).c_str(), after), 0);
+    ASSERT_EQ(proxy->getIndicator(kSaveUser, platform::os::gbkToUtf8(systemName).c_str(), after), 0);
     EXPECT_STREQ(after.content, before.content) << "a cancelled save stores nothing";
     selectInTree(p, system);
     p->deleteSelectedFormula();
