@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "core/byte_fields.h"
 #include "core/trace_print_utf8.h"
 #include "platform/os/files.h"
 
@@ -213,7 +214,7 @@ bool parseCsvTickLine(const char* line, CThostFtdcDepthMarketDataField& out, int
   char buffer[96];
   fieldText(0, buffer, 80);
   if (!buffer[0]) return false;
-  std::snprintf(out.InstrumentID, sizeof out.InstrumentID, "%s", buffer);
+  copyTextCut(out.InstrumentID, buffer, sizeof out.InstrumentID - 1);
   std::snprintf(out.TradingDay, sizeof out.TradingDay, "%d", tradingDay);
   std::snprintf(out.ActionDay, sizeof out.ActionDay, "%d", tradingDay);
   int millisecond = -1;
