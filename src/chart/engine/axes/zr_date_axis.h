@@ -6,16 +6,16 @@
 // marks the bars carrying ticks and labels, and draws the axis. All plots of a combined plot share one.
 // UI thread only.
 //
-// With no visible bar, or once its series is released, timeToPixel gives NaN and pixelToTime −1; one visible bar sits at the start of
-// the slot range whatever `first` is.
+// With no visible bar, or once its series is released, timeToPixel gives NaN and pixelToTime −1; one
+// visible bar sits at the start of the slot range whatever `first` is.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "chart/engine/draw/ui_scale_fonts.h"
-#include "platform/gfx/d2d_types.h"
 #include "chart/engine/series/zr_base_data_serial.h"
+#include "platform/gfx/d2d_types.h"
 #include "platform/gfx/win_types.h"
 
 namespace tillerbay {
