@@ -61,8 +61,8 @@ void ZRDateAxis::bindSeries(const ZRBaseDataSerial* s) {
   const int32_t n = s ? s->count() : 0;
   if (n >= 1) {
     int32_t from = 0;
-    if (s == rowSeries && n >= rowCount) from = rowCount;
-    rowSeries = s;
+    if (s->serialNumber == rowSerial && n >= rowCount) from = rowCount;
+    rowSerial = s->serialNumber;
     dateRows.resize(static_cast<size_t>(n));
     for (int32_t i = from; i < n; ++i) dateRows[static_cast<size_t>(i)] = rowOf(s->timeAt(i));
     convertedLastBind_ = n - from;
@@ -101,18 +101,20 @@ float ZRDateAxis::slotX(double k, const gfx::RectF& rect) const {
 }
 
 float ZRDateAxis::timeToPixel(double t, const gfx::RectF& rect) const {
-  if (visibleCount <= 0 || !series) return std::numeric_limits<float>::quiet_NaN();
-  const int32_t count = series->count();
+  const ZRBaseDataSerial* const bars = series.get();
+  if (visibleCount <= 0 || bars == nullptr) return std::numeric_limits<float>::quiet_NaN();
+  const int32_t count = bars->count();
   const double key = std::trunc(t);
-  int32_t k = series->indexOf(key, first, std::min(last + 1, count - 1));
+  int32_t k = bars->indexOf(key, first, std::min(last + 1, count - 1));
   if (k < first || k > last) {
-    if (alignSeries && alignSeries->count() > 0) {
-      int32_t near = nearestBarOf(*alignSeries, key);
-      if (near < 0) near = alignSeries->count() - 1;
-      const int32_t origin = count > 0 ? alignSeries->indexOf(series->timeAt(0)) : -1;
+    const ZRBaseDataSerial* const align = alignSeries.get();
+    if (align != nullptr && align->count() > 0) {
+      int32_t near = nearestBarOf(*align, key);
+      if (near < 0) near = align->count() - 1;
+      const int32_t origin = count > 0 ? align->indexOf(bars->timeAt(0)) : -1;
       k = near - std::max(origin, 0);
     } else {
-      const int32_t near = nearestBarOf(*series, key);
+      const int32_t near = nearestBarOf(*bars, key);
       k = near < 0 ? 0 : near;
     }
   }
@@ -154,7 +156,8 @@ void ZRDateAxis::buildTickLabels(D3DWindowContext*, const gfx::RectF& rect) {
   else if (capacity > days / 180) granularity = 19;
   else if (capacity > days / 365) granularity = 20;
   // Bars of a day or longer carry no hour: a short span of them is still labelled by its dates.
-  if (series != nullptr && series->period >= tillerbay::PERIOD_DAY && granularity < 16) granularity = 16;
+  const ZRBaseDataSerial* const bars = series.get();
+  if (bars != nullptr && bars->period >= tillerbay::PERIOD_DAY && granularity < 16) granularity = 16;
   dateTickUnit = DateTickUnit{granularity, 0, {}};
 
   DateEntry& e0 = visible[0];

@@ -6,20 +6,20 @@
 // marks the bars carrying ticks and labels, and draws the axis. All plots of a combined plot share one.
 // UI thread only.
 //
-// With no visible bar timeToPixel gives NaN and pixelToTime −1; one visible bar sits at the start of
-// the slot range whatever `first` is.
+// With no visible bar, or once its series is released, timeToPixel gives NaN and pixelToTime −1; one
+// visible bar sits at the start of the slot range whatever `first` is.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "chart/engine/draw/ui_scale_fonts.h"
+#include "chart/engine/series/zr_base_data_serial.h"
 #include "platform/gfx/d2d_types.h"
 #include "platform/gfx/win_types.h"
 
 namespace tillerbay {
 class D3DWindowContext;
-class ZRBaseDataSerial;
 }  // namespace tillerbay
 
 namespace chart::engine {
@@ -71,15 +71,17 @@ class ZRDateAxis {
   std::vector<DateEntry> visible;
   int32_t visibleCount = 0;
   std::vector<DateRow> dateRows;
-  const ZRBaseDataSerial* rowSeries = nullptr;
+  uint64_t rowSerial = 0;  // the serial number of the series dateRows were converted from
   int32_t rowCount = 0;
   int32_t first = 0, last = 0;
   double firstTime = 0, lastTime = 0;
   float insetLeft = 0, insetRight = 0;
   DateTickUnit dateTickUnit{};
   double leftBlank = 0, rightBlank = 0;
-  const ZRBaseDataSerial* series = nullptr;
-  const ZRBaseDataSerial* alignSeries = nullptr;
+  // Not owned: a series released while bound (the chart model replaced it before the plots were
+  // built again) reads as null, and the axis then maps nothing.
+  tillerbay::SeriesRef series;
+  tillerbay::SeriesRef alignSeries;
   UiMetric labelWidthMetric{-1, 0};
   float labelOffsetY = 2;
   float labelPadLeft = 25, labelPadRight = 25;

@@ -39,7 +39,8 @@ void ZRRenkoRender::draw(D3DWindowContext* ctx, RectF rect, const RendererPlot& 
   const int32_t edge = plot.valueAxisEdge();
   if (showBars) {
     drawBars(ctx, rect, edge, dates, values, *bars, f);
-    if (renko && baseBars) drawSpanningBricks(ctx, rect, edge, dates, values, *bars, *renko);
+    const auto* base = static_cast<const ZROHLCDataSerial*>(baseBars.get());
+    if (renko && base != nullptr) drawSpanningBricks(ctx, rect, edge, dates, values, *bars, *renko, *base);
     return;
   }
   drawBrickSlots(ctx, rect, edge, dates, values, *bars, renko.get(), f);
@@ -64,10 +65,9 @@ void ZRRenkoRender::drawBars(D3DWindowContext* ctx, const RectF& rect, int32_t e
 
 void ZRRenkoRender::drawSpanningBricks(D3DWindowContext* ctx, const RectF& rect, int32_t edge, const ZRDateAxis& dates,
                                        const ZRValueAxis& values, const ZROHLCDataSerial& bars,
-                                       const RenkoStudy& renko) const {
+                                       const RenkoStudy& renko, const ZROHLCDataSerial& base) const {
   const ZROHLCDataSerial* bricks = renko.bricks.get();
   if (bricks == nullptr) return;
-  const ZROHLCDataSerial& base = *baseBars;
   const float lastX = std::floor(dates.timeToPixel(bars.times[bars.count() - 1], rect));
   auto unit = static_cast<int32_t>(std::floor((rect.right - rect.left) / static_cast<float>(bars.count())));
   if (unit >= 10) unit -= 4;

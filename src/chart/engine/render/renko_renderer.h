@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "chart/engine/render/indicator_line_renderers.h"
+#include "chart/engine/series/zr_base_data_serial.h"
 
 namespace chart::engine {
 
@@ -16,14 +17,15 @@ class ZRRenkoRender : public ZRIndicatorRender {
 
   std::weak_ptr<const RenkoStudy> study;
   bool showBars = false;
-  std::shared_ptr<const tillerbay::ZROHLCDataSerial> baseBars;
+  // The chart's bars under the bricks (a ZROHLCDataSerial), not owned: released, they draw nothing.
+  tillerbay::SeriesRef baseBars;
 
  private:
   void drawBars(D3DWindowContext* ctx, const platform::gfx::RectF& rect, int32_t edge, const ZRDateAxis& dates,
                 const ZRValueAxis& values, const tillerbay::ZROHLCDataSerial& bars, float f) const;
   void drawSpanningBricks(D3DWindowContext* ctx, const platform::gfx::RectF& rect, int32_t edge,
                           const ZRDateAxis& dates, const ZRValueAxis& values, const tillerbay::ZROHLCDataSerial& bars,
-                          const RenkoStudy& renko) const;
+                          const RenkoStudy& renko, const tillerbay::ZROHLCDataSerial& base) const;
   void drawBrickSlots(D3DWindowContext* ctx, const platform::gfx::RectF& rect, int32_t edge, const ZRDateAxis& dates,
                       const ZRValueAxis& values, const tillerbay::ZROHLCDataSerial& bricks, const RenkoStudy* renko,
                       float f) const;

@@ -50,7 +50,7 @@ void traceLayout(RectF rect, const ZRDateAxis& dates, BarRange pass, int32_t len
 // The slot of bar i: straight from the index when the axis is bound to the series itself (its bars
 // are the axis's bars), else by the bar's time key.
 float barX(const ZRDateAxis& dates, const ZROHLCDataSerial& bars, int32_t i, RectF rect) {
-  if (dates.series == &bars && i >= dates.first && i <= dates.last) return dates.indexToPixelDirect(i, rect);
+  if (dates.series.refersTo(&bars) && i >= dates.first && i <= dates.last) return dates.indexToPixelDirect(i, rect);
   return dates.timeToPixel(bars.times[i], rect);
 }
 
@@ -128,7 +128,7 @@ void ZRCandlestickRenderer::draw(D3DWindowContext* ctx, RectF rect, const Render
   const int32_t length = bars->count();
   const int32_t from = std::max(pass.from, 0), to = std::min(pass.to, length - 1);
   // A history pass over the axis's own bars depends only on the key and the four price columns.
-  const bool keep = history && dates.series == bars && to >= from;
+  const bool keep = history && dates.series.refersTo(bars) && to >= from;
   BarPassCache::Key key;
   if (keep) key = BarPassCache::keyOf(bars, length, from, to, rect, dates, values, edge, halfWidth);
   const std::initializer_list<BarPassCache::Column> columns{bars->opens, bars->highs, bars->lows, bars->closes};
@@ -183,7 +183,7 @@ void ZRCandleVolumeRender::draw(D3DWindowContext* ctx, RectF rect, const Rendere
   const int32_t half = barHalfWidth(dates, rect);
   const auto base = static_cast<float>(pix(rect.bottom));
   const int32_t from = std::max(pass.from, 0), to = std::min(pass.to, bars->count() - 1);
-  const bool keep = plot.drawingLeftPass() && dates.series == bars && to >= from;
+  const bool keep = plot.drawingLeftPass() && dates.series.refersTo(bars) && to >= from;
   BarPassCache::Key key;
   if (keep) key = BarPassCache::keyOf(bars, bars->count(), from, to, rect, dates, values, edge, half);
   const std::initializer_list<BarPassCache::Column> columns{bars->opens, bars->closes, bars->volumes};

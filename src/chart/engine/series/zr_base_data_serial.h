@@ -86,6 +86,10 @@ public:
     std::uint64_t serial() const noexcept { return serial_; }
     // True when a series was taken and has been destroyed since.
     bool released() const noexcept { return pointer_ != nullptr && get() == nullptr; }
+    // Whether this is a reference to `live`, a series the caller knows to be alive; without the lock.
+    bool refersTo(const ZRBaseDataSerial* live) const noexcept {
+        return live != nullptr && pointer_ == live && serial_ == live->serialNumber;
+    }
 
 private:
     const ZRBaseDataSerial* pointer_ = nullptr;

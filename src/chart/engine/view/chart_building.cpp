@@ -99,8 +99,7 @@ std::unique_ptr<ZRRender> D2DXYChartView::createMainRenderer(int32_t kind) const
     if (chartModel) {
       renko->study = chartModel->renkoState;
       renko->showBars = chartModel->isShowRenkoOriginKLine;
-      // The chart model owns the bars; the renderer only reads them while the plot lives.
-      renko->baseBars = std::shared_ptr<const tillerbay::ZROHLCDataSerial>(std::shared_ptr<void>(), chartModel->bars);
+      renko->baseBars = chartModel->bars;
     }
     return renko;
   }

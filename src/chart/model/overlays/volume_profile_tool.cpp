@@ -150,15 +150,16 @@ void ZROverlayShapeVolumeProfile::render(D3DWindowContext* ctx, const RectF& are
   }
   const PointF p0 = anchorToPixel(0, area);
   const chart::engine::ZRDateAxis& dates = *plot->dateAxis;
-  const bool onAnchorSeries = followsLastBar && anchorSeries != nullptr && dates.series == anchorSeries &&
-                              anchorSeries->period == anchorSeriesPeriod && anchorSeries->count() >= 1;
+  const tillerbay::ZRBaseDataSerial* const anchor = followsLastBar ? anchorSeries.get() : nullptr;
+  const bool onAnchorSeries = anchor != nullptr && dates.series.refersTo(anchor) &&
+                              anchor->period == anchorSeriesPeriod && anchor->count() >= 1;
   const auto barX = [&](int32_t i) { return dates.indexToPixelDirect(i, area); };
   if (shapeType == 9) {
     if (pointsList.size() < 2) return;
     const PointF p1 = anchorToPixel(1, area);
     float left = p0.x, right = p1.x;
     if (onAnchorSeries) {
-      const int32_t n = anchorSeries->count();
+      const int32_t n = anchor->count();
       left = barX(std::max(n - barsBeforeLast - 1, 0));
       right = barX(n - 1);
     }
@@ -177,7 +178,7 @@ void ZROverlayShapeVolumeProfile::render(D3DWindowContext* ctx, const RectF& are
     if (shapeType == 39) {
       x2 = pointsList.size() > 1 ? anchorToPixel(1, area).x : p0.x;
       if (onAnchorSeries) {
-        const int32_t n = anchorSeries->count();
+        const int32_t n = anchor->count();
         x1 = barX(std::max(n - 1 - barsBeforeLast, 0));
         x2 = barX(n - 1);
       }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "chart/engine/series/zr_base_data_serial.h"
 #include "chart/model/overlays/overlay_shape.h"
 #include "chart/model/overlays/volume_profile_core.h"
 
@@ -38,7 +39,8 @@ class ZROverlayShapeVolumeProfile : public ZROverlayShape {
   // Set while the statistics bars were missing at the last build: the next new bar builds it again.
   bool awaitsStatistics = false;
   int32_t barsBeforeLast = 0;
-  const ZROHLCDataSerial* anchorSeries = nullptr;
+  // The bars the profile follows, not owned: once the model has replaced them it follows none.
+  tillerbay::SeriesRef anchorSeries;
   int32_t anchorSeriesPeriod = -1;
   std::unique_ptr<VolumeProfileCore> core;
 

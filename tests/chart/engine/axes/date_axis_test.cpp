@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,31 @@ TEST(ChartAxisDate, RebindingAGrownSeriesConvertsOnlyItsNewBars) {
   axis.bindSeries(shorter.get());
   EXPECT_EQ(axis.rowsConvertedLastBind(), 4) << "another series rebuilds every row";
   EXPECT_EQ(axis.last, 3) << "the window is clamped to the series";
+}
+
+// The model replaces its bars and the new series is built where the old one was (the allocator gives
+// the address back): the axis takes it for another series, not for the old one grown, and converts
+// all of its rows; bound again, the released one maps nothing.
+TEST(ChartAxisDate, ASeriesBuiltWhereTheReleasedOneWasIsAnotherSeries) {
+  alignas(ZROHLCDataSerial) unsigned char place[sizeof(ZROHLCDataSerial)];
+  const std::vector<int32_t> before = {1700000000, 1700000060, 1700000120};
+  auto* old = new (place) ZROHLCDataSerial("t", 0, 3, before.data());
+  ZRDateAxis axis(old, 0, 2);
+  old->~ZROHLCDataSerial();
+  const RectF rect{0, 0, 300, 100};
+  EXPECT_TRUE(std::isnan(axis.timeToPixel(before[1], rect))) << "a released series maps nothing";
+  EXPECT_EQ(axis.pixelToTime(150, rect), -1);
+
+  const std::vector<int32_t> after = {1710000000, 1710003600, 1710007200, 1710010800};
+  auto* again = new (place) ZROHLCDataSerial("t", 0, 4, after.data());
+  ASSERT_EQ(static_cast<const void*>(again), static_cast<const void*>(place));
+  axis.last = 3;
+  axis.bindSeries(again);
+  EXPECT_EQ(axis.rowsConvertedLastBind(), 4);
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(axis.dateRows[i].time, after[i]) << i;
+  EXPECT_EQ(axis.visible.front().time, after.front());
+  EXPECT_FLOAT_EQ(axis.timeToPixel(after[2], rect), axis.indexToPixelDirect(2, rect));
+  again->~ZROHLCDataSerial();
 }
 
 TEST(ChartAxisDate, SlotsPlaceBarsAtTheirLeftEdgeAndInvert) {

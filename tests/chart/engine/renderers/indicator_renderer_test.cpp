@@ -229,7 +229,7 @@ TEST_F(ChartRenderIndicator, RenkoBrickOfOneBarIsWidenedByHalfAUnit) {
   ZRRenkoRender r;
   r.study = renko;
   r.showBars = true;
-  r.baseBars = base;
+  r.baseBars = base.get();
   run(r, base.get());
   auto widthAt = [&](double price) {
     const int y = static_cast<int>(values_.valueToPixel(price, rect_, 2));
@@ -307,7 +307,7 @@ TEST_F(ChartRenderIndicator, RenderersByNameAndBadInputDrawNothing) {
   auto renko = std::make_shared<RenkoStudy>(RenkoStudy{nanBars, {}, -3, 50});
   ZRRenkoRender renkoRender;
   renkoRender.study = renko;
-  renkoRender.baseBars = nanBars;
+  renkoRender.baseBars = nanBars.get();
   for (bool showBars : {true, false}) {
     renkoRender.showBars = showBars;
     run(renkoRender, nanBars.get());

@@ -3,6 +3,7 @@
 // the right spaces of the axis layout, and the grid at the value labels after a layout.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@ using chart::engine::ChartFormulaLine;
 using chart::engine::ChartViewModel;
 using chart::engine::ZRCandlestickRenderer;
 using chart::engine::ZRXYLineRenderer;
+using chart::engine::ZRXYPlot;
 
 // A value series on the bars' times, values base + i.
 std::shared_ptr<tillerbay::ZRXYDataSeries> valuesOver(const tillerbay::ZROHLCDataSerial& bars, double base) {
@@ -313,6 +315,68 @@ TEST_F(ChartViewTest, ChartViewVisibleWindowMovesEveryDateAxis) {
       EXPECT_EQ(p->dateAxis->last, c.last) << c.begin;
     }
   }
+}
+
+// A drawing list whose drawing is anchored at a bar time, mapped through the plot's date axis as the
+// background layer paints; the x of the last paint.
+struct AnchoredDrawing : chart::engine::PlotOverlayList {
+  void renderOverlays(tillerbay::D3DWindowContext*, const gfx::RectF& area, ZRXYPlot* plot, bool) override {
+    x = plot->dateAxis->timeToPixel(time, area);
+    ++paints;
+  }
+  int32_t hitTestOverlays(float, float, const gfx::RectF&) override { return -1; }
+  bool dragOverlay(const chart::engine::ChartElementDrag&, ZRXYPlot*) override { return false; }
+  void drawOverlaysTimeMapped(tillerbay::D3DWindowContext*, const chart::engine::TickColumnLayout&, ZRXYPlot*) override {}
+  int32_t time = 0;
+  float x = 0;
+  int paints = 0;
+};
+
+// The model replaces its bars and a formula's line (a reload, a restart, another period) and a paint
+// comes before the plots are built again: every plot's date axis and renderer reads the replaced
+// series as none (the sanitiser sees any read of the freed ones), a scroll in between binds nothing,
+// and the rebuild draws the new bars as a view built on them does.
+TEST_F(ChartViewTest, ChartViewPaintBetweenTheModelsReplacedSeriesAndTheRebuildReadsNoneOfTheOldOnes) {
+  model.secondaryFormulas.push_back(formula("VOL", 0, {"V"}, *bars));
+  AnchoredDrawing drawing;
+  drawing.time = bars->times[60];
+  model.overlays = &drawing;
+  TestPane pane(&global, 640, 400, 1.0f);
+  auto view = open(pane, &model);
+  ASSERT_TRUE(view->plot);
+  ASSERT_EQ(view->plot->subplots.size(), 2u);
+  pane.frame();
+  ASSERT_GT(drawing.paints, 0);
+  EXPECT_TRUE(std::isfinite(drawing.x));
+
+  bars = walkBars(130);
+  model.bars = bars.get();
+  model.secondaryFormulas.front().lines.front().series = valuesOver(*bars, 300);
+  pane.layerCompositor().markAllDirty();
+  const int paints = drawing.paints;
+  pane.frame();
+  EXPECT_GT(drawing.paints, paints);
+  EXPECT_TRUE(std::isnan(drawing.x)) << "the drawing has no place until the plots are built again";
+  for (const auto& p : view->plot->subplots) {
+    EXPECT_TRUE(std::isnan(p->dateAxis->timeToPixel(bars->times[60], p->dataRect))) << "the axis maps nothing";
+    EXPECT_EQ(p->dateAxis->pixelToTime(p->dataRect.left + 50, p->dataRect), -1);
+  }
+  view->applyVisibleWindow();
+  for (const auto& p : view->plot->subplots) EXPECT_EQ(p->dateAxis->visibleCount, 0);
+  pane.layerCompositor().markAllDirty();
+  pane.frame();
+
+  view->buildChart();
+  ASSERT_TRUE(view->plot);
+  EXPECT_EQ(view->plot->subplots.front()->dateAxis->last, 129);
+  const gfx::Image rebuilt = pane.frame();
+  EXPECT_TRUE(std::isfinite(drawing.x));
+  // A view built on the new bars, at its second frame (the first draws its texts before they are cached).
+  TestPane fresh(&global, 640, 400, 1.0f);
+  auto built = open(fresh, &model);
+  fresh.frame();
+  fresh.layerCompositor().markAllDirty();
+  EXPECT_EQ(comparePixels(rebuilt, fresh.frame(), 0).differing, 0);
 }
 
 }  // namespace
