@@ -20,6 +20,7 @@
 #include "backend/account_slot_table.h"
 #include "backend/worker/ctp_account_worker.h"
 #include "backend/worker/worker_auto_trade_hosting.h"
+#include "broker/tick_map.h"
 #include "mainframe/pane_openers.h"
 #include "panes/settings/autotrade/autotrade_list_pane.h"
 #include "panes/trading/positions/position_pane.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/window.h"
 #include "program_fixture.h"
 #include "proxy_answers.h"
+#include "shared/records/qk_tick.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "support/on_worker_thread.h"
 #include "support/spread_tier_options_record.h"
@@ -109,7 +111,7 @@ class StrategyListBesideAMaker : public ProgramWiringTest {
     });
     ASSERT_TRUE(tiers.has_value());
     ASSERT_EQ(tiers->result, 0) << tiers->message;
-    for (const auto& [code, value] : {std::pair<uint16_t, int32_t>{733, 1}, {734, 1}}) {
+    const auto command = [&](uint16_t code, int32_t value) {
       const auto answer = answerOf([&](QKClientProxy::ResultCallback cb) {
         StrategyCommandRecord r = makeStrategyCommandRecord(code);
         std::snprintf(r.userId, sizeof r.userId, "%s", detail.userId);
@@ -121,11 +123,41 @@ class StrategyListBesideAMaker : public ProgramWiringTest {
       });
       ASSERT_TRUE(answer.has_value()) << code;
       ASSERT_EQ(answer->result, 0) << code << ": " << answer->message;
+    };
+    // Switched on, the maker subscribes its legs; it may open only once the account's market holds this
+    // test's first quote: the sample day's last ticks, still there after the replay the program began
+    // with, would otherwise be the legs it prices first (its round then opening at that day's spread,
+    // its leg resting far under this market).
+    ASSERT_NO_FATAL_FAILURE(command(733, 1));
+    const int slot = accountSlotTable().findAccountSlot(kPaperAccountId);
+    auto* worker = slot < 0 ? nullptr : dynamic_cast<CTPAccountWorker*>(accountSlotTable().worker(slot));
+    ASSERT_NE(worker, nullptr);
+    const auto holdsTheQuote = [&] {
+      QKTick a{}, b{};
+      TickMap* map = worker->tickMap();
+      return map != nullptr && map->read("rb2410", a) && map->read("m2409", b) && a.lastPrice == 3600 &&
+             b.lastPrice == 3200;
+    };
+    bool held = false;
+    for (int i = 0; i < 20 && !held; ++i) {
+      ASSERT_TRUE(play(3600, 3200));
+      held = platform::ui::testing::PumpUntil(holdsTheQuote, 3000);
     }
+    ASSERT_TRUE(held) << "the first quote reaches the account";
+    ASSERT_NO_FATAL_FAILURE(command(734, 1));
 
     // Spread 3600 - 3199 = 401 under the tier: leg A rests at its bid, the market trades down through it.
+    // Each quote waits until the maker's round has priced it (once it prices at all), so that on a busy
+    // machine the market does not pass under the round before its leg rests.
     double legA = 3600;
-    for (int i = 0; i < 30 && round(maker).position != 3; ++i, legA -= 2) ASSERT_TRUE(play(legA, 3200));
+    for (int i = 0; i < 30 && round(maker).position != 3; ++i, legA -= 2) {
+      ASSERT_TRUE(play(legA, 3200));
+      const double spread = legA - 3199;
+      ASSERT_TRUE(until([&] {
+        const Round r = round(maker);
+        return r.position == 3 || r.price == 0 || r.price == spread;
+      })) << "the round prices the spread " << spread;
+    }
     opened = round(maker);
     ASSERT_EQ(opened.position, 3) << "the round is opened";
     ASSERT_TRUE(until([&] {

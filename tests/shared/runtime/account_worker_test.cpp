@@ -456,29 +456,39 @@ TEST_F(AccountWorkerTest, RunLoopServesFourProducersAndDrainsEverythingAtStop) {
 
 // A batch posted quietly to a sleeping loop costs one wake-up call, however many producers ask for
 // it afterwards, and every event of the batch is handled. The loop falls asleep at once between
-// rounds; once woken it spins a minute before it could sleep again, so the asks after the first find
-// it awake however slowly a loaded machine makes them.
+// rounds; once woken it spins a minute before it could sleep again. On a busy machine a woken loop
+// that was kept off its processor leaves its spin and sleeps again (and its periodic pass can wake
+// it first): each sleep then costs a call of its own, never more. A round in which the loop slept
+// only the once is tried until one comes.
 TEST_F(AccountWorkerTest, SleepingLoopIsWokenOnceForAQuietBatch) {
   AccountWorker::setSpinBeforeSleepNs(0);
   auto w = std::make_unique<ProbeWorker>();
   w->startRunLoop();
   constexpr int kBatch = 100;
+  const auto sleepsEnded = [&] {
+    const RunLoopWake& wake = w->wake();
+    return wake.wokenByNotify.load() + wake.wokenByTimeout.load() + wake.waitSkipped.load();
+  };
   bool wokeOnce = false;
-  // A round in which the loop woke by itself (its periodic pass) before the first ask is tried again.
-  for (int round = 0; round < 20 && !wokeOnce; ++round) {
+  for (int round = 0; round < 100 && !wokeOnce; ++round) {
     while (!w->wake().signal.sleeping()) std::this_thread::yield();
     AccountWorker::setSpinBeforeSleepNs(60'000'000'000);
     const uint64_t sentBefore = w->wake().notifySent.load();
+    const uint64_t sleepsBefore = sleepsEnded();
     for (int i = 0; i < kBatch; ++i) ASSERT_TRUE(w->postInboundEventQuiet(makeInboundEvent(kInboundTick, 0)));
-    int calls = 0;
+    uint64_t calls = 0;
     for (int i = 0; i < kBatch; ++i) calls += w->wakeIfSleeping() ? 1 : 0;
-    EXPECT_EQ(w->wake().notifySent.load() - sentBefore, static_cast<uint64_t>(calls));
-    EXPECT_LE(calls, 1) << "a woken loop was asleep again within its spin";
+    EXPECT_EQ(w->wake().notifySent.load() - sentBefore, calls);
     while (w->ticksHandled() < static_cast<uint64_t>(kBatch) * (round + 1)) std::this_thread::yield();
     AccountWorker::setSpinBeforeSleepNs(0);
-    wokeOnce = calls == 1;
+    // Asleep again: every sleep a call ended has been counted.
+    while (!w->wake().signal.sleeping()) std::this_thread::yield();
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const uint64_t sleeps = sleepsEnded() - sleepsBefore;
+    EXPECT_LE(calls, sleeps) << "more wake-up calls than the loop had sleeps";
+    wokeOnce = sleeps == 1 && calls == 1;
   }
-  EXPECT_TRUE(wokeOnce);
+  EXPECT_TRUE(wokeOnce) << "no round in which the woken loop stayed awake for its batch";
   w->stopRunLoop();
   AccountWorker::setSpinBeforeSleepNs(AccountWorker::kSpinBeforeSleepNs);
   EXPECT_EQ(w->ticksHandled(), w->inboundEnqueued());
