@@ -11,7 +11,7 @@
 
 namespace platform::gfx {
 
-BackBuffer::BackBuffer() : colour_(SizeU{1, 1}, BitmapProperties{true}), shown_(SizeU{1, 1}, BitmapProperties{}) {
+BackBuffer::BackBuffer() : colour_(SizeU{1, 1}, BitmapProperties{true}), shown_(SizeU{1, 1}, BitmapProperties{true}) {
     depth_.Resize(1, 1);
 }
 
@@ -20,7 +20,8 @@ void BackBuffer::Resize(int w, int h) {
     h = std::max(1, h);
     if (w == width() && h == height()) return;
     colour_ = Bitmap(SizeU{static_cast<uint32_t>(w), static_cast<uint32_t>(h)}, BitmapProperties{true});
-    shown_ = Bitmap(SizeU{static_cast<uint32_t>(w), static_cast<uint32_t>(h)}, BitmapProperties{});
+    shown_ = Bitmap(SizeU{static_cast<uint32_t>(w), static_cast<uint32_t>(h)}, BitmapProperties{true});
+    colourBehind_ = false;
     depth_.Resize(w, h);
 }
 
@@ -29,7 +30,7 @@ void BackBuffer::Present(const DirtyRegion* changed) {
     Image& to = shown_.image();
     const auto stride = static_cast<size_t>(from.stride());
     if (to.width() != from.width() || to.height() != from.height() || changed == nullptr || changed->width() != from.width() ||
-        changed->height() != from.height()) {
+        changed->height() != from.height() || colourBehind_) {
         if (to.width() != from.width() || to.height() != from.height()) to = Image(from.width(), from.height(), from.format());
         std::memcpy(to.bits(), from.bits(), stride * static_cast<size_t>(from.height()));
     } else {
@@ -41,6 +42,13 @@ void BackBuffer::Present(const DirtyRegion* changed) {
                             bytes);
         }
     }
+    colourBehind_ = false;
+    ++presents_;
+    if (hook_) hook_();
+}
+
+void BackBuffer::PresentShown() {
+    colourBehind_ = true;
     ++presents_;
     if (hook_) hook_();
 }

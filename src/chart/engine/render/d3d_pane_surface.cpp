@@ -63,11 +63,12 @@ bool D3DPaneSurface::renderFrame(const std::function<void(D3DWindowContext&)>& d
     const gfx::RECT client{0, 0, width_, height_};
     // Without 3-D drawing the back buffer keeps the last frame, and only what changed is composed again.
     // A frame with 3-D drawing is cleared and composed whole, and the next one too (its 3-D pixels go).
-    // Without 3-D drawing the layers are the whole picture: the compose replaces every pixel of the
-    // back buffer, which is therefore not cleared first.
+    // Without 3-D drawing the layers are the whole picture: the compose replaces every pixel it draws
+    // on, and draws them straight on the image the window shows, so nothing is cleared first and
+    // nothing copied after.
     const bool keep = !draw3D && compositor_.holdsLastFrame();
     const bool layersOnly = !draw3D && compositor_.hasSize();
-    context_->beginFrame(client, static_cast<bool>(draw3D), keep || layersOnly);
+    context_->beginFrame(client, static_cast<bool>(draw3D), keep || layersOnly, layersOnly);
     if (draw3D) draw3D(*context_);
     context_->beginDirect2DPass();
     const gfx::HRESULT hr = compositor_.compose(context_.get(), keep, layersOnly);

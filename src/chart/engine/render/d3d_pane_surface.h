@@ -2,7 +2,8 @@
 // D3DPaneSurface: what a pane drawing through the chart engine keeps — its D3DWindowContext and the
 // layer compositor of its view — with the pane's side of the context's life: size messages fed to
 // both, one frame per paint in the context's frame order (clear, 3-D pass, pending glyphs, the dirty
-// layers redrawn and all composited), the back buffer presented unless the frame's EndDraw failed,
+// layers redrawn and all composited), the back buffer presented unless the frame's EndDraw failed
+// (a frame without 3-D drawing is composited straight on the image the window shows, no copy),
 // and after D2DERR_RECREATE_TARGET the context released and built again on the same window at the
 // next frame (the compositor attached to it and every layer redrawn). The pane base's Direct2D paint
 // hook puts the presented frame on the window with presentOnto. UI thread only.

@@ -87,18 +87,19 @@ void D3DWindowContext::resizeBuffers() {
     }
 }
 
-void D3DWindowContext::beginFrame(const gfx::RECT& client, bool with3D, bool keepColour) {
+void D3DWindowContext::beginFrame(const gfx::RECT& client, bool with3D, bool keepColour, bool onShown) {
     if (!swapChain || !immediateContext) return;
+    frameOnShown = onShown && !with3D;
     immediateContext->SetTargets(&swapChain->Color().image(), &swapChain->Depth());
     immediateContext->SetViewport(viewport);
-    if (!keepColour) immediateContext->ClearColor(gfx::ColorF{0, 0, 0, 1});
+    if (!keepColour && !frameOnShown) immediateContext->ClearColor(gfx::ColorF{0, 0, 0, 1});
     d2dPassActive = false;
     immediateContext->SetRasterizer(rasterizerCullBack.cull, false, nullptr);
     if (with3D) begin3DFrame(client, dpiScale);
 }
 
 void D3DWindowContext::beginDirect2DPass() {
-    if (d2dContext) d2dContext->SetTarget(nullptr);  // the back buffer
+    if (d2dContext) d2dContext->SetTarget(frameTarget());
     d2dPassActive = true;
     if (immediateContext) immediateContext->SetRasterizer(rasterizerScissor.cull, false, nullptr);
     flushPending(&glyphAtlas, this);
@@ -107,8 +108,17 @@ void D3DWindowContext::beginDirect2DPass() {
 void D3DWindowContext::endFrame(gfx::HRESULT endDrawResult, const gfx::DirtyRegion* changed) {
     d2dPassActive = false;
     if (immediateContext) immediateContext->SetRasterizer(rasterizerCullBack.cull, false, nullptr);
-    if (endDrawResult >= 0 && swapChain) swapChain->Present(changed);
+    if (endDrawResult >= 0 && swapChain) {
+        if (frameOnShown) {
+            swapChain->PresentShown();
+        } else {
+            swapChain->Present(changed);
+        }
+    }
+    frameOnShown = false;
 }
+
+gfx::Bitmap* D3DWindowContext::frameTarget() const { return frameOnShown && swapChain ? &swapChain->Shown() : nullptr; }
 
 void D3DWindowContext::releaseResources() {
     lineBatch.release();  // first: nothing it holds is drawn while the target goes

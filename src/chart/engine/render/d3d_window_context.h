@@ -85,11 +85,17 @@ public:
     // then the back buffer as the 2-D target with the pending glyphs rendered; endFrame presents
     // unless the 2-D drawing's EndDraw failed (its result is passed in).
     // A frame without 3-D drawing (with3D false) leaves the depth buffer and the 3-D state alone;
-    // keepColour leaves the back buffer's pixels as the last frame left them.
-    void beginFrame(const platform::gfx::RECT& client, bool with3D = true, bool keepColour = false);
+    // keepColour leaves the back buffer's pixels as the last frame left them. With onShown (a frame
+    // without 3-D drawing) the 2-D pass draws straight on the image the window shows, which holds the
+    // frame presented last, and endFrame presents it as it stands: the back buffer is neither cleared
+    // nor copied.
+    void beginFrame(const platform::gfx::RECT& client, bool with3D = true, bool keepColour = false, bool onShown = false);
     void beginDirect2DPass();
     // With `changed`, only those pixels of the back buffer differ from the frame presented last.
     void endFrame(platform::gfx::HRESULT endDrawResult, const platform::gfx::DirtyRegion* changed = nullptr);
+    // The render target's target for the frame's 2-D pass: null for the back buffer (its own), or the
+    // shown image in a frame begun onShown.
+    platform::gfx::Bitmap* frameTarget() const;
 
     std::int32_t pixelWidth() const noexcept { return static_cast<std::int32_t>(width * dpiScale); }
     std::int32_t pixelHeight() const noexcept { return static_cast<std::int32_t>(height * dpiScale); }
@@ -124,6 +130,7 @@ public:
     std::int32_t width = 0, height = 0;  // logical client size
     float dpiScale = 1.0f;
     bool d2dPassActive = false;
+    bool frameOnShown = false;  // from beginFrame(onShown) to endFrame
     LineBatch* activeLineBatch = nullptr;
     GlyphAtlas* activeGlyphAtlas = nullptr;
     std::uint64_t buffersResized = 0;

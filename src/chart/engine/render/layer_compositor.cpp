@@ -259,7 +259,7 @@ std::int32_t D3DLayerCompositor::compose(D3DWindowContext* ctx, bool backBufferK
         ++layer.redraws;
         if (dc.EndDraw() >= 0) layer.dirty = false;
     }
-    dc.SetTarget(nullptr);  // the back buffer again
+    dc.SetTarget(ctx->frameTarget());  // the frame's target again
 
     // Composite: the painted parts of each texture, premultiplied over, pixel for pixel (the texture's
     // used part is the viewport's size).

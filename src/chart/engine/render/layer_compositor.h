@@ -71,11 +71,12 @@ public:
     void markLayerDirty(int key);
     void markAllDirty();
     void setLayerVisible(const char* name, bool visible);
-    // Redraws the dirty visible layers and composites every visible layer onto ctx's back buffer; the
-    // result of the composite's EndDraw (S_OK when there was nothing to do). With `backBufferKept` the
-    // back buffer still holds this compositor's last frame (see holdsLastFrame), and only the pixels
-    // the redrawn layers held or hold now (a few rectangles, not their bounding box) are cleared to
-    // black and composited again. With `overBlack` (and no kept back buffer) the layers are the whole
+    // Redraws the dirty visible layers and composites every visible layer onto ctx's back buffer (in a
+    // frame drawn on the shown image, onto that: ctx->frameTarget()); the result of the composite's
+    // EndDraw (S_OK when there was nothing to do). With `backBufferKept` the back buffer still holds
+    // this compositor's last frame (see holdsLastFrame), and only the pixels the redrawn layers held
+    // or hold now (a few rectangles, not their bounding box) are cleared to black and composited
+    // again. With `overBlack` (and no kept back buffer) the layers are the whole
     // picture over black: the back buffer needs no clearing before, the first layer is put over black
     // in place of its pixels and everything else of the buffer is cleared to black.
     std::int32_t compose(D3DWindowContext* ctx, bool backBufferKept = false, bool overBlack = false);

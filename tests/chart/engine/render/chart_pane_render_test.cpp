@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "chart/engine/render/d3d_pane_surface.h"
 #include "chart_scene.h"
 #include "platform/gfx/device_context.h"
@@ -141,4 +144,70 @@ TEST_F(RenderBackendPane, PixelsALayerDrewBeyondTheViewportAreGoneWhenThePaneWid
     EXPECT_EQ(box, 0);
     EXPECT_EQ(shown.pixel(220, 40), 0xFFFFFFFFu);
     EXPECT_NE(shown.pixel(20, 20), 0xFF000000u);
+}
+
+TEST_F(RenderBackendPane, AFrameComposedOnTheShownImageEqualsOneComposedOnTheBackBufferAndCopied) {
+    // One pane renders its frames (straight on the image the window shows); the other is driven the
+    // way frames were composed on the back buffer and copied to the shown image. Through full frames,
+    // kept frames redrawing one layer, a hidden layer, a resize and a frame with 3-D drawing, the two
+    // show the same pixels.
+    chart_test::SceneSpec spec;
+    spec.width = 300;
+    spec.height = 160;
+    spec.candles = 120;
+    spec.labels = 30;
+    spec.volume = true;
+    const std::vector<chart_test::SceneBar> bars = chart_test::sceneBars(spec.candles);
+    D3DPaneSurface direct(nullptr, &global), copied(nullptr, &global);
+    for (D3DPaneSurface* pane : {&direct, &copied}) {
+        ASSERT_TRUE(pane->init(1.0f));
+        pane->onSize(0, spec.width, spec.height, 1.0f);
+        chart_test::registerSceneLayers(*pane, bars, spec);
+    }
+    int width = spec.width, height = spec.height;
+    auto composeAndCopy = [&](D3DPaneSurface& pane) {
+        D3DWindowContext* ctx = pane.context();
+        D3DLayerCompositor& layers = pane.compositor();
+        const bool keep = layers.holdsLastFrame();
+        ctx->beginFrame(gfx::RECT{0, 0, width, height}, false, true);
+        ctx->beginDirect2DPass();
+        const gfx::HRESULT hr = layers.compose(ctx, keep, true);
+        const gfx::DirtyRegion composed = layers.composedArea();
+        ctx->endFrame(hr, keep ? &composed : nullptr);
+        return hr >= 0;
+    };
+    struct Step {
+        const char* what;
+        std::function<void(D3DPaneSurface&)> change;
+        bool with3D = false;
+    };
+    const Step steps[] = {
+        {"the first frame", [](D3DPaneSurface&) {}},
+        {"the labels' layer redrawn", [](D3DPaneSurface& p) { p.compositor().markLayerDirty(2); }},
+        {"the candles' layer redrawn", [](D3DPaneSurface& p) { p.compositor().markLayerDirty(1); }},
+        {"every layer redrawn", [](D3DPaneSurface& p) { p.compositor().markAllDirty(); }},
+        {"the toolbar hidden", [](D3DPaneSurface& p) { p.compositor().setLayerVisible("toolbar", false); }},
+        {"the toolbar shown", [](D3DPaneSurface& p) { p.compositor().setLayerVisible("toolbar", true); }},
+        {"narrower", [&](D3DPaneSurface& p) { p.onSize(0, 240, 150, 1.0f); }},
+        {"nothing changed", [](D3DPaneSurface&) {}},
+        {"a frame with 3-D drawing", [](D3DPaneSurface& p) { p.compositor().markLayerDirty(2); }, true},
+        {"after the 3-D frame", [](D3DPaneSurface& p) { p.compositor().markLayerDirty(2); }},
+        {"wider than before", [&](D3DPaneSurface& p) { p.onSize(0, 320, 170, 1.0f); }},
+        {"the labels again", [](D3DPaneSurface& p) { p.compositor().markLayerDirty(2); }},
+    };
+    for (const Step& step : steps) {
+        step.change(direct);
+        step.change(copied);
+        width = direct.context()->width;
+        height = direct.context()->height;
+        if (step.with3D) {
+            ASSERT_TRUE(direct.renderFrame([](D3DWindowContext&) {})) << step.what;
+            ASSERT_TRUE(copied.renderFrame([](D3DWindowContext&) {})) << step.what;
+        } else {
+            ASSERT_TRUE(direct.renderFrame()) << step.what;
+            ASSERT_TRUE(composeAndCopy(copied)) << step.what;
+        }
+        EXPECT_EQ(comparePixels(screenshot(direct, width, height), screenshot(copied, width, height), 0).differing, 0)
+            << step.what;
+    }
 }
