@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "chart/model/zr_contract_statistics.h"
 #include "contract/zr_contract.h"
@@ -20,6 +22,7 @@
 #include "transport/proxy/chunk_assembly.h"
 #include "transport/proxy/client_record_maps.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "transport/proxy/sender_records.h"
 
 namespace panes::chart {
 
@@ -34,6 +37,7 @@ constexpr int kRealtimeLayer = 2;
 constexpr int32_t kMaxCombinationLegs = 4;
 
 void releaseRecord(pui::WPARAM, pui::LPARAM l) { delete reinterpret_cast<ZRAutoTradeData*>(l); }
+void releaseAccount(pui::WPARAM, pui::LPARAM l) { delete reinterpret_cast<std::string*>(l); }
 
 bool sameText(const char* a, size_t aSize, const char* b) { return std::strncmp(a, b, aSize) == 0; }
 
@@ -85,6 +89,22 @@ void listenToAutoTrades(CDockingContractChartWnd& pane) {
     if (id != 0 && pui::IsWindow(window))
       pui::PostMessage(window, kChartAutoTradeStatusPushed, static_cast<pui::WPARAM>(id), 0);
   });
+  pui::SetPostedPayloadReleaser(kChartAccountLoggedIn, &releaseAccount);
+  proxy->listeners().setSlot(key, kSlotAccountList, [window](const void* record) {
+    const auto* update = static_cast<const QKAccountListUpdate*>(record);
+    if (update == nullptr || update->kind != 1 || update->accountId[0] == '\0' || !pui::IsWindow(window)) return;
+    auto account =
+        std::make_unique<std::string>(update->accountId, ::strnlen(update->accountId, sizeof update->accountId));
+    if (pui::PostMessage(window, kChartAccountLoggedIn, 0, reinterpret_cast<pui::LPARAM>(account.get())))
+      account.release();  // the pane's handler owns it now
+  });
+}
+
+void onAccountLoggedInForAutoTrades(CDockingContractChartWnd& pane, const std::string& account) {
+  const ZRAutoTradeData* shown = shownAutoTrade(pane);
+  if (shown == nullptr) return;
+  if (account != std::string(shown->accountId, ::strnlen(shown->accountId, sizeof shown->accountId))) return;
+  if (QKClientProxy* proxy = clientProxy()) proxy->queryAutotrade(shown->id, account.c_str());
 }
 
 void listenToTrades(CDockingContractChartWnd& pane) {

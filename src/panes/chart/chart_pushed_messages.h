@@ -23,16 +23,21 @@ class CDockingContractChartWnd;
 inline constexpr platform::ui::UINT kChartAutoTradePushed = 3131;      // lParam: a heap copy of the record, owned
 inline constexpr platform::ui::UINT kChartCombinationChanged = 2835;  // lParam: the combination or strategy id
 inline constexpr platform::ui::UINT kChartAutoTradeStatusPushed = 3132;  // wParam: the auto-trade's id
+inline constexpr platform::ui::UINT kChartAccountLoggedIn = 3133;  // lParam: a heap copy of the account id, owned
 
-// The pane's listener of pushed auto-trade records (stream thread: a copy posted as 3131) and
-// statuses (the id posted as 3132), and of trades (stream thread: the chart is rebuilt, 3120 with
-// wParam 1).
+// The pane's listener of pushed auto-trade records (stream thread: a copy posted as 3131), statuses
+// (the id posted as 3132) and accounts logged in (the account posted as 3133), and of trades (stream
+// thread: the chart is rebuilt, 3120 with wParam 1).
 void listenToAutoTrades(CDockingContractChartWnd& pane);
 void listenToTrades(CDockingContractChartWnd& pane);
 // The pushed record; ignored while a spread tier is being dragged.
 void onAutoTradeRecordPushed(CDockingContractChartWnd& pane, std::unique_ptr<tillerbay::ZRAutoTradeData> pushed);
 // A status of the shown auto-trade came: its running state is taken and its panel and tiers drawn again.
 void onAutoTradeStatusPushed(CDockingContractChartWnd& pane, int64_t autoTradeId);
+// The account of the shown auto-trade logged in again: its worker brought the auto-trade up afresh
+// (switched off; with no result of the simulated books begun again), so the record is asked again
+// (702) and comes back through the listener; what the chart held belonged to the earlier log-in.
+void onAccountLoggedInForAutoTrades(CDockingContractChartWnd& pane, const std::string& account);
 // While the chart shows no auto-trade, on a spread chart (a combination with a priced leg): the
 // account's auto-trades of both lists are asked (710), and each spread maker over the first leg is
 // fetched (702), its record coming back through the listener.

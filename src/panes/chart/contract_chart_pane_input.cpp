@@ -53,6 +53,9 @@ bool CDockingContractChartWnd::handleChartInput(pui::UINT m, pui::WPARAM w, pui:
     case kChartAutoTradeStatusPushed:
       onAutoTradeStatusPushed(*this, static_cast<int64_t>(w));
       return true;
+    case kChartAccountLoggedIn:
+      onAccountLoggedInForAutoTrades(*this, *std::unique_ptr<std::string>(reinterpret_cast<std::string*>(l)));
+      return true;
     case kChartCombinationChanged:
       onCombinationRecordChanged(*this, static_cast<int64_t>(l));
       return true;

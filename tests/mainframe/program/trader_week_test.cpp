@@ -40,6 +40,7 @@
 #include "db/program_database.h"
 #include "db/strategy_data.h"
 #include "mainframe/pane_openers.h"
+#include "panes/chart/chart_autotrade_panel.h"
 #include "panes/chart/chart_toolbar.h"
 #include "panes/chart/chart_trading.h"
 #include "panes/chart/contract_chart_pane.h"
@@ -63,8 +64,10 @@
 #include "platform/ui/paint.h"
 #include "platform/ui/styles.h"
 #include "platform/ui/window.h"
+#include "paper_autotrades.h"
 #include "paper_day_views.h"
 #include "program_fixture.h"
+#include "shared/autotrade_model/zr_auto_trade_data.h"
 #include "shared/records/ctp_account.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "support/on_worker_thread.h"
@@ -623,6 +626,45 @@ TEST_F(TraderWeekRestart, TraderWeekBooksBegunAgainFromTheReplayPaneLeaveNoOldRe
   ASSERT_NE(row, nullptr) << "the strategy is kept by its definition";
   EXPECT_EQ(row->final_gain_loss, 0);
   EXPECT_EQ(row->accumulate_commission, 0);
+}
+
+// An auto-trade of the paper account switched on, shown on a chart with the result its closed rounds
+// made, then the books begun again from the replay pane's 重新开始: the account's worker brings the
+// auto-trade up switched off and with no result of the old books, and the chart's panel (whose record
+// the history pane it opens takes) shows it so, not as it stood before the new log-in.
+TEST_F(TraderWeekRestart, TraderDayBegunAgainTheChartShowsItsAutoTradeSwitchedOffWithNoOldResult) {
+  ASSERT_TRUE(start());
+  QKClientProxy* proxy = clientProxy();
+  ASSERT_NE(proxy, nullptr);
+  tillerbay::ZRAutoTradeData detail = paperRbAutoTrade(1);
+  ASSERT_TRUE(makeAutoTrade(*proxy, detail));
+  ASSERT_TRUE(switchOnToOpen(*proxy, detail));
+  // The chart shows it as its last push told it: running, with 63.00 of closed rounds.
+  auto* chart = dynamic_cast<panes::chart::CDockingContractChartWnd*>(
+      openOrActivatePane(ui::docking::kChartPaneType, u"行情", platform::ui::RECT{100, 100, 900, 600}));
+  ASSERT_NE(chart, nullptr);
+  chart->setContract(paperContract("rb2410").get(), 0, -1);
+  ASSERT_NE(chart->chartModel(), nullptr);
+  tillerbay::ZRAutoTradeData shown = detail;
+  shown.isEnabled = 1;
+  shown.isCanOpen = 1;
+  shown.totalFinalGainLoss = 63;
+  panes::chart::setAutoTradeRecord(*chart, shown);
+  ASSERT_NE(panes::chart::shownAutoTrade(*chart), nullptr);
+
+  ASSERT_TRUE(beginBooksAgainFromTheReplayPane());
+  const auto takenAfresh = [&] {
+    const tillerbay::ZRAutoTradeData* r = panes::chart::shownAutoTrade(*chart);
+    return r != nullptr && r->id == detail.id && r->totalFinalGainLoss == 0 && r->isEnabled == 0 && r->isCanOpen == 0;
+  };
+  const bool fresh = uit::PumpUntil(takenAfresh, 30000);
+  const tillerbay::ZRAutoTradeData* after = panes::chart::shownAutoTrade(*chart);
+  ASSERT_NE(after, nullptr) << "the chart no longer shows the auto-trade";
+  EXPECT_TRUE(fresh) << "the chart's auto-trade shows " << after->totalFinalGainLoss << " of the old books, switched "
+                     << (after->isEnabled != 0 ? "on" : "off");
+  const panes::chart::AutoTradeLiveStatus live = panes::chart::autoTradeLiveStatus(*after);
+  EXPECT_FALSE(live.running) << "the panel shows the auto-trade running";
+  EXPECT_FALSE(live.canOpen) << "the panel shows the auto-trade allowed to open";
 }
 
 // A strategy that holds one lot of rb2410 beside a lot bought by hand: the reconciliation pane's row of
