@@ -112,7 +112,7 @@ option(KESTRUNE_UNITY_TESTS "Compile each test program's files together" OFF)
 # kestrune_test(<target> [EACH_TEST] [SEPARATE_FILES] [COST <seconds>...] [PARTS <name> <filter>...] LIBS <targets...>)
 # One GoogleTest program from the .cpp files of the current tests/ folder, known to CTest test by test
 # (or, with KESTRUNE_TEST_PER_PROGRAM, as one test; EACH_TEST keeps a program whose tests need a
-# process each test by test).
+# process each test by test). A test known by itself is named <target>.<suite>.<case>.
 # SEPARATE_FILES keeps a program whose files give file-local helpers the same names out of the
 # KESTRUNE_UNITY_TESTS units: its files are compiled one by one.
 # With KESTRUNE_TEST_PER_PROGRAM:
@@ -183,7 +183,7 @@ function(kestrune_test target)
       endif()
     endforeach()
   else()
-    gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    gtest_discover_tests(${target} TEST_PREFIX ${target}. WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES ENVIRONMENT "KESTRUNE_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp"
       DISCOVERY_TIMEOUT 60)
   endif()

@@ -17,7 +17,10 @@
 #include "chart/engine/plot/zr_xy_plot.h"
 #include "chart/engine/series/zr_ohlc_data_serial.h"
 #include "transport/proxy/client_strategy_map.h"
+#include "transport/proxy/client_proxy.h"
 #include "transport/proxy/client_trigger_lines.h"
+#include "transport/proxy/proxy_test_support.h"
+#include "transport/proxy/trigger_line_pushes.h"
 
 namespace {
 
@@ -88,7 +91,7 @@ class ChartElementsHits : public ::testing::Test {
     std::strcpy(l->account_id, kAccount);
     upsertClientTriggerLine(l);
     ChartTriggerLine d;
-    d.line = l;
+    d.line = std::make_shared<TriggerOrder>(*l);  // the chart draws a copy of the registered line
     d.first = first;
     d.second = second;
     model.triggerLines.push_back(d);
@@ -135,6 +138,18 @@ TEST_F(ChartElementsHits, ATriggerLineIsGrabbedStrictlyWithinEightPixelsOfAnAnch
     EXPECT_EQ(line.grabbedHandle, c.handle) << c.x << "," << c.y;
   }
   EXPECT_FALSE(element("trigger-line").drag(ChartElementDrag{}));
+}
+
+// The hover walk reads the bound strategy's lines on the UI thread while the stream's pushes rewrite
+// the registered lines on the proxy's thread: it reads copies taken under the registry's lock.
+TEST_F(ChartElementsHits, SharedDataATriggerLineThePushesRewriteIsGrabbed) {
+  QKClientProxy proxy(std::make_unique<proxy_test::FakeCommandTransport>(),
+                      std::make_unique<proxy_test::FakeStreamTransport>());
+  bindStrategy();
+  ChartTriggerLine& line = drawnLine(3, {100, 100}, {300, 200});
+  proxy_test::TriggerLinePushes pushes(proxy, {3});
+  pushes.whileReading([&] { EXPECT_EQ(hit("trigger-line", 107, 107), std::make_pair(2, 0)); });
+  EXPECT_EQ(line.grabbedHandle, 0);
 }
 
 TEST_F(ChartElementsHits, TheAutoTradePanelReportsItsButtonsInOrderThenItsRowsAndTakesALeftDrag) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "transport/proxy/client_strategy_map.h"
 #include "transport/proxy/client_trigger_lines.h"
 #include "transport/proxy/strategy_command_record.h"
+#include "transport/proxy/trigger_line_pushes.h"
 
 namespace chart_model_test {
 namespace {
@@ -572,6 +574,21 @@ TEST_F(StrategyOverlayRelease, ARestingLineIsAddedOnTheTickBeforeTheOldOneIsDele
   restingLine(1);  // a trigger order is updated in place
   release();
   EXPECT_EQ(sentCodes().back(), 512);
+}
+
+// The release builds its command from the line on the UI thread while the stream's pushes rewrite
+// the registered line on the proxy's thread: from a copy taken under the registry's lock.
+TEST_F(StrategyOverlayRelease, SharedDataALineThePushesRewriteIsSentFromACopy) {
+  press(1);
+  restingLine(1);
+  {
+    proxy_test::TriggerLinePushes pushes(*proxy, {9001});
+    pushes.whileReading([&] { release(); }, 50);
+  }
+  const std::vector<uint16_t> codes = sentCodes();
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 512), static_cast<std::ptrdiff_t>(codes.size()));
+  EXPECT_EQ(lastRecord().triggerLineId, 9001);
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ class TriggerLineElement : public PainterElement {
   static bool near(PointF a, PointF p) { return std::fabs(p.x - a.x) < kGrabDistance && std::fabs(p.y - a.y) < kGrabDistance; }
 
   static int32_t walk(const PlotChartModel& m, PointF p) {
-    const std::vector<std::shared_ptr<TriggerOrder>> lines = getClientTriggerLinesOfStrategy(m.strategyId);
+    // Copies taken under the registry's lock: pushes rewrite the registered lines on the proxy's thread.
+    const std::vector<std::shared_ptr<TriggerOrder>> lines = snapshotOfClientTriggerLinesOfStrategy(m.strategyId);
     std::vector<ChartTriggerLine*> drawn(lines.size(), nullptr);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       drawn[i] = drawnOf(m, *lines[i]);

@@ -20,10 +20,10 @@ void ZRContractStatistics::refreshTriggerLineAnchors() {
     part = annex.overlay.hitCode;
   });
   if (!found || part == kOverlayNothing) return;
-  for (const std::shared_ptr<TriggerOrder>& line : getClientTriggerLinesOfStrategy(strategyId)) {
-    // The registry's record is written under its lock.
-    if (!withClientTriggerLine(line->id, [this](TriggerOrder& l) { anchorTriggerLine(l); })) anchorTriggerLine(*line);
-  }
+  // The copies name the lines; each registered line is anchored under the registry's lock, as pushes
+  // rewrite it on the proxy's thread.
+  for (const std::shared_ptr<TriggerOrder>& line : snapshotOfClientTriggerLinesOfStrategy(strategyId))
+    withClientTriggerLine(line->id, [this](TriggerOrder& l) { anchorTriggerLine(l); });
 }
 
 void ZRContractStatistics::bindStrategyOverlay(int32_t leg) {

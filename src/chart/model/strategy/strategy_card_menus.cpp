@@ -93,7 +93,7 @@ int32_t showStrategyContextMenu(const FutureStrategy& s, int32_t hitCode, int32_
   namespace ui = platform::ui;
   int32_t lineStatus = -1;
   if (hitCode == 3) {
-    const std::vector<std::shared_ptr<TriggerOrder>> lines = getClientTriggerLinesOfStrategy(s.id);
+    const std::vector<std::shared_ptr<TriggerOrder>> lines = snapshotOfClientTriggerLinesOfStrategy(s.id);
     if (triggerLineIndex < 0 || triggerLineIndex >= static_cast<int32_t>(lines.size())) return 0;
     lineStatus = lines[static_cast<size_t>(triggerLineIndex)]->status;
   }

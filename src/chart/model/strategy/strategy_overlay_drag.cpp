@@ -28,8 +28,9 @@ using platform::gfx::PointF;
 
 constexpr int32_t kSecondsPerDay = 86400;
 
-// Writes the line's points under the trigger-line registry (a line the registry has not got yet, id
-// 0, is the caller's own).
+// Writes the points of the registered line of the copy's id under the trigger-line registry's lock
+// (pushes rewrite the registered lines on the proxy's thread); a line the registry has not got, id 0,
+// is the caller's own.
 void editLine(TriggerOrder& line, const std::function<void(TriggerOrder&)>& edit) {
   if (line.id == 0 || !withClientTriggerLine(line.id, edit)) edit(line);
 }
@@ -37,7 +38,7 @@ void editLine(TriggerOrder& line, const std::function<void(TriggerOrder&)>& edit
 void dragTriggerLine(const FutureStrategy& s, StrategyOverlayState& st, const chart::engine::ZRXYPlot& plot,
                      const StrategyOverlayDragStep& step) {
   if (!plot.dateAxis || s.is_trade_locked != 0) return;
-  const std::vector<std::shared_ptr<TriggerOrder>> lines = getClientTriggerLinesOfStrategy(s.id);
+  const std::vector<std::shared_ptr<TriggerOrder>> lines = snapshotOfClientTriggerLinesOfStrategy(s.id);
   if (st.hitTriggerLine < 0 || st.hitTriggerLine >= static_cast<int32_t>(lines.size())) return;
   const chart::engine::ZRDateAxis& axis = *plot.dateAxis;
   editLine(*lines[static_cast<size_t>(st.hitTriggerLine)], [&](TriggerOrder& l) {
@@ -173,7 +174,9 @@ StrategyOverlayCommit releaseStrategyOverlay(FutureStrategy& s, ClientStrategyAn
       };
     }
     case kOverlayTriggerLine: {
-      const std::vector<std::shared_ptr<TriggerOrder>> lines = getClientTriggerLinesOfStrategy(s.id);
+      // The line as it stands at the release, a copy taken under the registry's lock: the commands are
+      // built from it while pushes may rewrite the registered line.
+      const std::vector<std::shared_ptr<TriggerOrder>> lines = snapshotOfClientTriggerLinesOfStrategy(s.id);
       if (st.hitTriggerLine < 0 || st.hitTriggerLine >= static_cast<int32_t>(lines.size())) return {};
       if (s.is_trade_locked != 0) return noticeTradeLocked;
       const std::shared_ptr<TriggerOrder> line = lines[static_cast<size_t>(st.hitTriggerLine)];
@@ -183,10 +186,8 @@ StrategyOverlayCommit releaseStrategyOverlay(FutureStrategy& s, ClientStrategyAn
         if (proxy == nullptr) return;
         TriggerOrder sent = *line;
         if (sent.id == 0) {
-          // A line of the chart's own: the back end's id goes into it once taken.
-          const QKClientProxy::WaitResult add = proxy->sendTriggerLineAdd(shown, copy.get(), &sent);
-          showFailure(add);
-          if (add.code == 0) line->id = sent.id;
+          // A line the back end has not numbered yet is added.
+          showFailure(proxy->sendTriggerLineAdd(shown, copy.get(), &sent));
           return;
         }
         if (sent.status != 0) return;

@@ -64,7 +64,7 @@ bool hitTestStrategyOverlayPart(const FutureStrategy& s, StrategyOverlayState& s
   const std::vector<std::shared_ptr<TriggerOrder>> lines =
       code == kOverlayClose || code == kOverlayLock || code == kOverlayStatusBadge
           ? std::vector<std::shared_ptr<TriggerOrder>>{}
-          : getClientTriggerLinesOfStrategy(s.id);
+          : snapshotOfClientTriggerLinesOfStrategy(s.id);
   const chart::engine::ChartTriggerLine* hitLine = nullptr;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const chart::engine::ChartTriggerLine* drawn = drawnTriggerLine(*model, *lines[i]);

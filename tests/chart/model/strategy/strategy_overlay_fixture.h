@@ -89,7 +89,8 @@ class StrategyOverlayTest : public StrategyOverlayGui {
     ASSERT_TRUE(withClientStrategy(id, [&](FutureStrategy&, ClientStrategyAnnex& a) { edit(a.overlay); }));
   }
 
-  // A trigger line of the strategy in the registry, drawn by the chart from first to second.
+  // A trigger line of the strategy in the registry, drawn by the chart from first to second. The chart
+  // draws a copy of the registered line, as the pane's refresh gives it.
   std::shared_ptr<TriggerOrder> line(int64_t id, int64_t strategyId, PointF first, PointF second) {
     auto l = std::make_shared<TriggerOrder>();
     l->id = id;
@@ -97,7 +98,7 @@ class StrategyOverlayTest : public StrategyOverlayGui {
     std::strcpy(l->account_id, kAccount);
     upsertClientTriggerLine(l);
     chart::engine::ChartTriggerLine drawn;
-    drawn.line = l;
+    drawn.line = std::make_shared<TriggerOrder>(*l);
     drawn.first = first;
     drawn.second = second;
     model.triggerLines.push_back(drawn);
