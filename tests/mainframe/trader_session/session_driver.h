@@ -58,6 +58,7 @@
 #include "panes/trading/reconcile/reconcile_pane.h"
 #include "trader_views.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/paint.h"
 #include "ui/controls/popups/confirm_wnd.h"
 #include "ui/controls/popups/period_select_wnd.h"
@@ -77,8 +78,18 @@ class SessionDriver : public FirstDaySteps {
   // Two replayed days of short sessions, played fast, so that the session crosses a settlement.
   std::string sampleOptions() const override { return "--days 2 --history-days 3 --session-minutes 20"; }
 
+  ~SessionDriver() override { platform::ui::SetMenuTestResponder(nullptr); }
+
   // The workstation started, the layout's chart on rb with a strategy, and the trading panes open.
   bool openSession() {
+    // A press meant for the chart's own menu may land on its strategy's label or a trigger line, whose
+    // menus are the window system's: the trader closes such a menu, choosing nothing.
+    platform::ui::SetMenuTestResponder([this](platform::ui::HMENU menu) -> platform::ui::UINT {
+      ++nativeMenus_;
+      note("a press opened a window-system menu of " + std::to_string(platform::ui::GetMenuItemCount(menu)) +
+           " items (a strategy's or a trigger line's), closed choosing nothing");
+      return 0;
+    });
     if (!start()) return fail("the workstation did not start");
     if (!findLayout()) return false;
     code_ = pickFutureForChart(*chart_);
@@ -800,8 +811,10 @@ class SessionDriver : public FirstDaySteps {
       const platform::ui::POINT at = toScreen(chart_->hwnd(), client.right * 2 / 5, client.bottom / 3);
       const bool seen = inView(chart_->hwnd(), at);
       uit::MouseMove(at, platform::ui::GetAncestor(chart_->hwnd(), platform::ui::GA_ROOT));
+      const int nativeBefore = nativeMenus_;
       if (seen) uit::Click(2, at, platform::ui::GetAncestor(chart_->hwnd(), platform::ui::GA_ROOT));
-      if (seen && uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000)) {
+      if (seen && uit::PumpUntil([&] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr || nativeMenus_ != nativeBefore; }, 10000) &&
+          ui::controls::CPopupMenuWnd::currentMenu != nullptr) {
         opened = popup_menu_test::clickOpenMenuItem(panes::chart::kChartOrderEntry);
         if (!opened) {
           closeMenu();
@@ -1722,6 +1735,7 @@ class SessionDriver : public FirstDaySteps {
   std::vector<std::string> drawn_;
   std::map<std::string, int> counts_;
   std::size_t skipped_ = 0;
+  int nativeMenus_ = 0;  // the window-system menus the session's presses opened
   std::string failure_;
   std::vector<std::string> notes_;
 };
