@@ -9,6 +9,7 @@
 #include "paperctp/paper_keys.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_tables.h"
+#include "paperctp/sample_calendar.h"
 #include "paperctp/paper_texts.h"
 #include "core/text_util.h"
 #include "platform/os/clock.h"
@@ -38,6 +39,8 @@ CThostFtdcTraderApi* createPaperTraderApi(const char* /*flowPath*/) {
       clearRuntimeTables();
       setCurrentTradingDay(std::string());
       simulatedClock.store(0.0);
+      // Until the replay plays its next tick, what it played last is the earlier run's.
+      markReplayBegunAgain();
       countBooksStartedAfresh();
     }
     // Books left at an earlier trading day are settled before anyone trades on them.

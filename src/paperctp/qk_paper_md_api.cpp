@@ -358,6 +358,8 @@ void QKPaperMdApi::replayMain() {
   const std::vector<std::string> days = tickDays_.empty() ? std::vector<std::string>{tickCsv_} : tickDays_;
   if (dayLines_.size() != days.size()) dayLines_.assign(days.size(), 0);
   dayCount.store(static_cast<int>(days.size()));
+  // A new run from the first day: what the replay played before is of the earlier run.
+  markReplayBegunAgain();
   publishReplayFiles(this, days);
   int previousReplayDay = 0;
   bool played = true;
