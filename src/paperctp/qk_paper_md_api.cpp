@@ -167,9 +167,18 @@ void QKPaperMdApi::probeSource() {
     start_ymd.store(actionDayOf(replayDayFor(0, start_ymd.load(), 0), start_hms.load()));
 }
 
+bool QKPaperMdApi::booksBeganAfresh() const { return booksStartedAfresh() != runBooks_.load(); }
+
+void QKPaperMdApi::waitUntilStopped() {
+  std::unique_lock<std::mutex> g(waitMutex_);
+  waitCv_.wait(g, [this] { return stopRequested_.load(); });
+}
+
 void QKPaperMdApi::startReplay() {
   std::lock_guard<std::mutex> g(controlMutex_);
-  if (state.load() == Paused) {
+  // A run of books that began afresh since is not resumed: it begins again.
+  const bool stale = runStarted_ && booksBeganAfresh();
+  if (!stale && state.load() == Paused) {
     // A resume, never a restart: a replay that reached its end meanwhile stays Finished. Running
     // before the wake: a replay in step mode pauses itself again only from Running.
     {
@@ -180,7 +189,7 @@ void QKPaperMdApi::startReplay() {
     waitCv_.notify_all();
     return;
   }
-  if (state.load() == Running) return;
+  if (!stale && state.load() == Running) return;
   {
     std::lock_guard<std::mutex> w(waitMutex_);
     stopRequested_.store(true);
@@ -199,6 +208,8 @@ void QKPaperMdApi::startReplay() {
   stopRequested_.store(false);
   pauseRequested_.store(false);
   linesPlayed.store(0);
+  runBooks_.store(booksStartedAfresh());
+  runStarted_ = true;
   state.store(Running);
   replayThread_ = std::thread([this] { replayMain(); });
 }
@@ -477,6 +488,10 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
         TracePrintUtf8("[PAPERCTP-MD] [!] 价格不合理, 坏行跳过(第 %lld 条): %.120s\n", static_cast<long long>(badPrice),
                        line.c_str());
       continue;
+    }
+    if (booksBeganAfresh()) {
+      waitUntilStopped();
+      break;
     }
     const int t = tick.UpdateTime[0] ? hmsOf(tick.UpdateTime) : 0;
     // A night tick lies on the evening before its trading day, past midnight on the day after that.
