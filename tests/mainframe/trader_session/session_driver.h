@@ -1521,6 +1521,13 @@ class SessionDriver : public FirstDaySteps {
       return failed("全速: " + std::to_string(settlementNotices(day)) + " notices of the settled day " + day);
     const std::string unlisted = tradesNotInTheStatement(day);
     if (!unlisted.empty()) return failed("全速: the statement of " + day + " does not list the trades" + unlisted);
+    // At full speed the last day may play out before the speed shown before is back: the market no
+    // longer ticks, and the trader begins the replay again.
+    if (pane->progress().state == 3 || paperCTP::replayPosition().finished) {
+      note("全速: the replay played its last day out before the speed came back; 重新开始");
+      pane->closePane();
+      return beginAgain();
+    }
     pane->closePane();
     return Outcome::Done;
   }
