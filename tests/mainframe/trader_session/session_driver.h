@@ -848,7 +848,8 @@ class SessionDriver : public FirstDaySteps {
       }
     }
     if (!uit::PumpUntil([&] { return pane->contractCode() == code_ && pane->depth().tickTime != 0; }, 30000)) {
-      fail("the direct order pane shows " + pane->contractCode() + " and no depth, the chart " + code_);
+      fail("the direct order pane shows " + pane->contractCode() + " and no depth, the chart " + code_ +
+           (paperCTP::replayPosition().finished ? " (the replay has played its last day out)" : ""));
       return nullptr;
     }
     if (!paintedInFront(pane->hwnd())) {
@@ -1501,6 +1502,9 @@ class SessionDriver : public FirstDaySteps {
     };
     const std::string day = paperCTP::currentTradingDay();
     const uint64_t settled = paperCTP::settlementsCommitted();
+    // The day may have been settled before, in a run of the replay before it began again: one more
+    // notice tells this settlement.
+    const int told = std::max(settlementNotices(day), 0);
     if (!pressReplayButton(*pane, speedButton(0))) {
       pane->closePane();
       return Outcome::Skipped;
@@ -1515,14 +1519,18 @@ class SessionDriver : public FirstDaySteps {
       return Outcome::Done;  // it ended on its last day
     }
     // The worker takes the settled books over and says so once.
-    if (settlementNotices(day) >= 0 && !uit::PumpUntil([&] { return settlementNotices(day) >= 1; }, 30000))
+    if (settlementNotices(day) >= 0 && !uit::PumpUntil([&] { return settlementNotices(day) >= told + 1; }, 30000))
       return failed("全速: no notice of the settled day " + day + "; notice: " + lastNotice());
-    if (settlementNotices(day) > 1)
-      return failed("全速: " + std::to_string(settlementNotices(day)) + " notices of the settled day " + day);
+    if (settlementNotices(day) > told + 1)
+      return failed("全速: " + std::to_string(settlementNotices(day) - told) + " notices of the settled day " + day);
     const std::string unlisted = tradesNotInTheStatement(day);
     if (!unlisted.empty()) return failed("全速: the statement of " + day + " does not list the trades" + unlisted);
     // At full speed the last day may play out before the speed shown before is back: the market no
     // longer ticks, and the trader begins the replay again.
+    const int restored = kReplaySpeeds[static_cast<std::size_t>(speedButton(speed))];
+    uit::PumpUntil([&] {
+      return paperCTP::replayPosition().finished || (pane->progress().state == 1 && pane->progress().speed == restored);
+    }, 10000);
     if (pane->progress().state == 3 || paperCTP::replayPosition().finished) {
       note("全速: the replay played its last day out before the speed came back; 重新开始");
       pane->closePane();
