@@ -489,10 +489,6 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
                        line.c_str());
       continue;
     }
-    if (booksBeganAfresh()) {
-      waitUntilStopped();
-      break;
-    }
     const int t = tick.UpdateTime[0] ? hmsOf(tick.UpdateTime) : 0;
     // A night tick lies on the evening before its trading day, past midnight on the day after that.
     const int action = actionDayOf(replayDate, t);
@@ -512,6 +508,11 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
           if (stopRequested_.load()) break;
         }
       }
+    }
+    // Checked once the line's wait is over, right before it is played.
+    if (booksBeganAfresh()) {
+      waitUntilStopped();
+      break;
     }
     previousHms = t;
     previousMs = tick.UpdateMillisec;
