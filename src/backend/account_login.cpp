@@ -385,9 +385,10 @@ void runLoginThread(std::string accountId, int exchangeType, LoginThreadControl 
   emitAccountConnEvent(account->id, exchangeType, 101, 4, 0, "登录成功");
   publishAccountStateEvent(account->id, exchangeType, 1);
   // The first simulated account to run starts the replay; the others trade on the ticks it plays.
-  // Books begun afresh (重新开始 logs every simulated account out and in again) start it too: another
-  // account's log-in or log-out under way meanwhile must not leave a replay that had ended stopped
-  // (starting a replay that plays does nothing).
+  // Books begun afresh (重新开始 logs every simulated account out and in again) start it too, from its
+  // first day, as it plays, is paused or has ended: another account's log-in or log-out under way
+  // meanwhile must not leave a replay that had ended stopped (starting a replay that plays for the
+  // books it began with does nothing).
   const bool beganAfresh = paperCTP::booksStartedAfresh() != freshBefore;
   if (exchangeType == 4 && (beganAfresh || !otherSimulatedAccountRunning(accountId))) {
     auto link = marketDataLink(4);

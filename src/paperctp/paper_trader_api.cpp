@@ -9,6 +9,7 @@
 #include "paperctp/paper_keys.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_tables.h"
+#include "paperctp/sample_calendar.h"
 #include "paperctp/paper_texts.h"
 #include "core/text_util.h"
 #include "platform/os/clock.h"
@@ -35,10 +36,13 @@ CThostFtdcTraderApi* createPaperTraderApi(const char* /*flowPath*/) {
     // and its clock then come afresh from its ticks (the replay begins again: the clock of the
     // earlier run's last tick would stamp the new run's orders).
     if (localRunningMode.load() == BACKTEST_MODE && paperBackendSettings().reset_on_login) {
+      // Counted first: the replay's run of the earlier books halts before it plays its next line.
+      countBooksStartedAfresh();
       clearRuntimeTables();
       setCurrentTradingDay(std::string());
       simulatedClock.store(0.0);
-      countBooksStartedAfresh();
+      // Until the replay plays its next tick, what it played last is the earlier run's.
+      markReplayBegunAgain();
     }
     // Books left at an earlier trading day are settled before anyone trades on them.
     settleStaleBooks();

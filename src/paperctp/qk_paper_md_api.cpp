@@ -167,9 +167,18 @@ void QKPaperMdApi::probeSource() {
     start_ymd.store(actionDayOf(replayDayFor(0, start_ymd.load(), 0), start_hms.load()));
 }
 
+bool QKPaperMdApi::booksBeganAfresh() const { return booksStartedAfresh() != runBooks_.load(); }
+
+void QKPaperMdApi::waitUntilStopped() {
+  std::unique_lock<std::mutex> g(waitMutex_);
+  waitCv_.wait(g, [this] { return stopRequested_.load(); });
+}
+
 void QKPaperMdApi::startReplay() {
   std::lock_guard<std::mutex> g(controlMutex_);
-  if (state.load() == Paused) {
+  // A run of books that began afresh since is not resumed: it begins again.
+  const bool stale = runStarted_ && booksBeganAfresh();
+  if (!stale && state.load() == Paused) {
     // A resume, never a restart: a replay that reached its end meanwhile stays Finished. Running
     // before the wake: a replay in step mode pauses itself again only from Running.
     {
@@ -180,7 +189,7 @@ void QKPaperMdApi::startReplay() {
     waitCv_.notify_all();
     return;
   }
-  if (state.load() == Running) return;
+  if (!stale && state.load() == Running) return;
   {
     std::lock_guard<std::mutex> w(waitMutex_);
     stopRequested_.store(true);
@@ -199,6 +208,8 @@ void QKPaperMdApi::startReplay() {
   stopRequested_.store(false);
   pauseRequested_.store(false);
   linesPlayed.store(0);
+  runBooks_.store(booksStartedAfresh());
+  runStarted_ = true;
   state.store(Running);
   replayThread_ = std::thread([this] { replayMain(); });
 }
@@ -358,6 +369,8 @@ void QKPaperMdApi::replayMain() {
   const std::vector<std::string> days = tickDays_.empty() ? std::vector<std::string>{tickCsv_} : tickDays_;
   if (dayLines_.size() != days.size()) dayLines_.assign(days.size(), 0);
   dayCount.store(static_cast<int>(days.size()));
+  // A new run from the first day: what the replay played before is of the earlier run.
+  markReplayBegunAgain();
   publishReplayFiles(this, days);
   int previousReplayDay = 0;
   bool played = true;
@@ -495,6 +508,11 @@ bool QKPaperMdApi::playDay(std::size_t k, const std::string& path, int& previous
           if (stopRequested_.load()) break;
         }
       }
+    }
+    // Checked once the line's wait is over, right before it is played.
+    if (booksBeganAfresh()) {
+      waitUntilStopped();
+      break;
     }
     previousHms = t;
     previousMs = tick.UpdateMillisec;

@@ -61,6 +61,8 @@ class QKPaperMdApi final : public QKMdApi {
   bool WaitForLogin(int) override { return true; }
   void SetCallbackThread(int, int) override {}
 
+  // Starts, resumes or begins again: a replay whose books began afresh since its run started (its
+  // run halted there, at the line it came to) begins again from the first day.
   void startReplay();
   void stopReplay();
   void pauseReplay();
@@ -117,6 +119,10 @@ class QKPaperMdApi final : public QKMdApi {
   // a stop or pause request; false on stop.
   bool pacedWait(int64_t startMs, int64_t deltaMs);
   void waitWhilePaused();
+  // Whether the books began afresh since the run began: the run then halts until it is stopped (its
+  // ticks must not reach the new books, whose trading day and clock come from the run begun again).
+  bool booksBeganAfresh() const;
+  void waitUntilStopped();
   // Sets Finished under the wait mutex, where pause and resume change the state, so that neither of
   // them overwrites it; false on stop. In step mode the end waits, like a line, for the start that
   // follows the last line's pause, so that start is never taken for a new one.
@@ -133,6 +139,10 @@ class QKPaperMdApi final : public QKMdApi {
   int anchorSampleDay_ = 0;
   int anchorReplayDay_ = 0;
   ReplayPosition position_;  // the replay thread's own copy of what it publishes
+  // The fresh starts of the simulated books (booksStartedAfresh) when the run began: a run plays for
+  // those books only.
+  std::atomic<uint64_t> runBooks_{0};
+  bool runStarted_ = false;
   CsvMapping mapping_{};
   std::string profileName_;
   mutable std::mutex subscriptionsMutex_;

@@ -63,6 +63,7 @@ std::uint64_t g_filesGeneration = 0;    // guarded by g_positionMutex
 std::atomic<const void*> g_tickOwner{nullptr};
 std::atomic<std::int64_t> g_lastTickMs{0};  // UTC ms of the owner's last played tick
 std::atomic<std::int64_t> g_linesRead{-1};  // the lines of its day's file read through that tick
+std::atomic<bool> g_begunAgain{false};      // nothing played since the replay began again
 
 // With g_positionMutex held: `owner` publishes from now on, what another owner published goes.
 void takePositionOwnership(const void* owner) {
@@ -249,6 +250,7 @@ ReplayPosition replayPosition() {
   p.lastTickSecondsUtc = ms / 1000;
   p.lastTickMs = static_cast<int>(ms % 1000);
   p.linesRead = g_linesRead.load(std::memory_order_acquire);
+  p.begunAgain = g_begunAgain.load(std::memory_order_acquire);
   return p;
 }
 
@@ -265,7 +267,10 @@ void publishReplayTick(const void* owner, std::int64_t secondsUtc, int ms, std::
   if (g_tickOwner.load(std::memory_order_acquire) != owner) return;
   g_lastTickMs.store(secondsUtc * 1000 + ms, std::memory_order_release);
   g_linesRead.store(linesRead, std::memory_order_release);
+  if (g_begunAgain.load(std::memory_order_relaxed)) g_begunAgain.store(false, std::memory_order_release);
 }
+
+void markReplayBegunAgain() { g_begunAgain.store(true, std::memory_order_release); }
 
 void clearReplayPosition(const void* owner) {
   std::lock_guard<std::mutex> lock(g_positionMutex);
@@ -275,6 +280,7 @@ void clearReplayPosition(const void* owner) {
   g_position = ReplayPosition{};
   g_lastTickMs.store(0, std::memory_order_release);
   g_linesRead.store(-1, std::memory_order_release);
+  g_begunAgain.store(false, std::memory_order_release);
   g_files.clear();
 }
 

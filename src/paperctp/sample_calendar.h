@@ -83,6 +83,9 @@ struct ReplayPosition {
   int lastTickMs = 0;
   std::int64_t linesRead = -1;
   bool finished = false;
+  // Begun again (the books started afresh, or a new run of the replay) and nothing played since:
+  // every tick there is, the last one played too, is of the earlier run.
+  bool begunAgain = false;
 };
 // Of the paper market-data adapter; {} when none runs.
 ReplayPosition replayPosition();
@@ -91,6 +94,8 @@ ReplayPosition replayPosition();
 void publishReplayPosition(const void* owner, const ReplayPosition& position);
 void publishReplayTick(const void* owner, std::int64_t secondsUtc, int ms, std::int64_t linesRead = -1);
 void clearReplayPosition(const void* owner);
+// The replay begins again: the position reads begun again until the next tick played.
+void markReplayBegunAgain();
 // The tick files the adapter that plays (`owner`) replays, in play order; empty when none runs. They
 // go with the position. Each publication is a new start of the replay, counted by `generation`.
 void publishReplayFiles(const void* owner, std::vector<std::string> paths);

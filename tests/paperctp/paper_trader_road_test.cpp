@@ -10,6 +10,7 @@
 #include "paperctp/paper_config.h"
 #include "paperctp/paper_process_state.h"
 #include "paperctp/paper_texts.h"
+#include "paperctp/sample_calendar.h"
 #include "paper_test_support.h"
 
 using namespace paperCTP;
@@ -334,6 +335,15 @@ TEST_F(PaperTraderRoad, RestingOrdersMatchTheirExactInstrumentOnly) {
   EXPECT_TRUE(spi->of(events, "RtnTrade").empty());
 }
 
+// The replay's position as a replay that has played a tick leaves it.
+struct PlayedReplay {
+  PlayedReplay() {
+    publishReplayPosition(this, ReplayPosition{});
+    publishReplayTick(this, 1719801000, 0);
+  }
+  ~PlayedReplay() { clearReplayPosition(this); }
+};
+
 TEST_F(PaperTraderRoad, RestartWithoutResetKeepsPositionsAndFunds) {
   resetOnLogin = false;
   tick(makeTick("m2409", 3000, 2999, 10, 3001, 5, 100));
@@ -342,10 +352,12 @@ TEST_F(PaperTraderRoad, RestartWithoutResetKeepsPositionsAndFunds) {
   const auto posBefore = positions();
   ASSERT_EQ(posBefore.size(), 1u);
 
+  const PlayedReplay replay;
   release();
   resetPaperProcessState();  // the store writes its last copy to PaperCTP.db and is closed
   localRunningMode.store(BACKTEST_MODE);
   login();
+  EXPECT_FALSE(replayPosition().begunAgain) << "the books go on: so does the replay";
   const auto after = account();
   EXPECT_DOUBLE_EQ(after.Balance, before.Balance);
   EXPECT_DOUBLE_EQ(after.CurrMargin, before.CurrMargin);
@@ -359,12 +371,17 @@ TEST_F(PaperTraderRoad, RestartWithoutResetKeepsPositionsAndFunds) {
 TEST_F(PaperTraderRoad, RestartWithResetStartsFromEmptyBooks) {
   tick(makeTick("m2409", 3000, 2999, 10, 3001, 5, 100));
   send(order("m2409", "DCE", '0', '0', 3001, 3));
+  const PlayedReplay replay;
   release();
   resetPaperProcessState();
   localRunningMode.store(BACKTEST_MODE);
   login();
   EXPECT_TRUE(positions().empty() || !positions()[0].hasRecord);
   EXPECT_DOUBLE_EQ(account().Balance, 1000000.0);
+  // Nothing the replay played before is current on the new books, until it plays again.
+  EXPECT_TRUE(replayPosition().begunAgain);
+  publishReplayTick(&replay, 1719800000, 0);
+  EXPECT_FALSE(replayPosition().begunAgain);
 }
 
 CThostFtdcInputOrderActionField cancelOf(const CThostFtdcOrderField& o) {

@@ -6,6 +6,7 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QInputMethodEvent>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "platform/os/process.h"
@@ -237,18 +239,37 @@ void MouseMove(POINT p, HWND receiver) { mouse(QEvent::MouseMove, 0, p, receiver
 void MouseDown(int b, POINT p, HWND receiver, unsigned mods) { mouse(QEvent::MouseButtonPress, b, p, receiver, mods); }
 void MouseUp(int b, POINT p, HWND receiver, unsigned mods) { mouse(QEvent::MouseButtonRelease, b, p, receiver, mods); }
 
+namespace {
+
+// A press and its release. A display server queues the release behind the press: a loop of its own
+// that the press's handling runs (a drag detection, a window's move) takes it from the queue, as it
+// takes a user's release. Given only once the press returned, it would wait for a loop that waits
+// for it.
+void pressAndRelease(int b, POINT p, HWND receiver, unsigned mods) {
+    auto released = std::make_shared<bool>(false);
+    auto pressing = std::make_shared<bool>(true);
+    const int depth = ModalLoopDepth();
+    QTimer::singleShot(0, QCoreApplication::instance(), [=] {
+        if (!*pressing || *released || ModalLoopDepth() <= depth) return;
+        *released = true;
+        MouseUp(b, p, receiver, mods);
+    });
+    MouseDown(b, p, receiver, mods);
+    *pressing = false;
+    if (!*released) MouseUp(b, p, receiver, mods);
+}
+
+}  // namespace
+
 void Click(int b, POINT p, HWND receiver, unsigned mods) {
     g_time += 1000;  // far from any earlier click: never a double click by accident
-    MouseDown(b, p, receiver, mods);
-    MouseUp(b, p, receiver, mods);
+    pressAndRelease(b, p, receiver, mods);
 }
 
 void DoubleClick(int b, POINT p, HWND receiver) {
     g_time += 1000;
-    MouseDown(b, p, receiver);
-    MouseUp(b, p, receiver);
-    MouseDown(b, p, receiver);
-    MouseUp(b, p, receiver);
+    pressAndRelease(b, p, receiver, None);
+    pressAndRelease(b, p, receiver, None);
 }
 
 void Wheel(int delta, POINT p, HWND receiver, unsigned mods) {

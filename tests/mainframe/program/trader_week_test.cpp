@@ -1114,6 +1114,63 @@ TEST_F(TraderDayReplayTwoAccounts, TraderDayBegunAgainAfterItsEndBesideASecondAc
   playsOutThenBeginsAgain("PAPERCTP2");
 }
 
+// A first day of a minute of rb2410 at 3500 and a second of ten at 3520, both played at ten times the
+// clock, so that the replay is still playing its last day when the trader presses 重新开始.
+class TraderDayReplayPlaying : public ProgramWiringTest {
+ protected:
+  void SetUp() override {
+    ProgramWiringTest::SetUp();
+    std::string first, second;
+    for (int i = 0; i < 60; ++i) {
+      char time[16];
+      std::snprintf(time, sizeof time, "09:01:%02d", i);
+      first += paper_backend::tickRow(i, "rb2410", time, 3500, 3499, 3500);
+    }
+    for (int i = 0; i < 600; ++i) {
+      char time[16];
+      std::snprintf(time, sizeof time, "09:%02d:%02d", 10 + i / 60, i % 60);
+      second += onTheNextDay(paper_backend::tickRow(i, "rb2410", time, 3520, 3519, 3520));
+    }
+    playTwoDays(root_, first, second);
+    root_.write("conf/backend.json",
+                R"({"node_id": "wiring-test", "paperctp": {"enable": true, "tick_csv": "data/paperctp/day1.csv",
+                    "tick_days": ["data/paperctp/day1.csv", "data/paperctp/day2.csv"], "speed_x100": 1000,
+                    "reset_on_login": true, "initial_balance": 1000000}})");
+  }
+};
+
+// 重新开始 while the replay plays its last day: the replay begins again from its first day with the
+// books, the counter is on that day again, and a ladder takes the new run's ticks (it kept playing
+// the earlier run to its end, where the ladder took no tick any more).
+TEST_F(TraderDayReplayPlaying, TraderDayBegunAgainWhileItPlaysItsLastDayTheReplayPlaysItsFirstDayAgain) {
+  ASSERT_TRUE(start());
+  std::shared_ptr<QKMdApi> hold;
+  paperCTP::QKPaperMdApi* replay = paperReplay(hold);
+  ASSERT_NE(replay, nullptr);
+  ASSERT_TRUE(uit::PumpUntil([&] { return replay->linesPlayed.load() >= 1 && replay->dayIndex.load() == 0; }, 30000));
+  const std::string firstDay = paperCTP::currentTradingDay();
+  auto rb = paperContract("rb2410");
+  if (const CTPAccount* account = tillerbay::findAccountById(kPaperAccountId))
+    std::memcpy(rb->userId, account->user_id, sizeof rb->userId);
+  auto* ladder = dynamic_cast<panes::chart::dom::CDockingContractDOMWnd*>(
+      createPaneInCurrentWorkspace(ui::docking::kDomPaneType, u"盘口", platform::ui::RECT{920, 100, 1300, 800}));
+  ASSERT_NE(ladder, nullptr);
+  ladder->setContract(rb.get(), 0, -1);
+  ASSERT_TRUE(uit::PumpUntil([&] { return replay->dayIndex.load() == 1 && ladder->book().askTick[0] == 3520; }, 60000))
+      << "the second day plays; ask " << ladder->book().askTick[0];
+
+  ASSERT_TRUE(beginAgainFromTheReplayPane()) << "the books began again";
+  // What the ladder shows as the new run plays, with the counter's trading day then.
+  std::set<std::string> seen;
+  EXPECT_TRUE(uit::PumpUntil([&] {
+    const std::string day = paperCTP::currentTradingDay();
+    const int32_t ask = ladder->contract() != nullptr ? ladder->book().askTick[0] : -1;
+    seen.insert(std::to_string(ask) + " on " + day);
+    return ask == 3500 && day == firstDay;
+  }, 30000)) << "the ladder shows the first day again, the counter on it (" << firstDay << "); seen:"
+             << ::testing::PrintToString(seen);
+}
+
 // A ladder bound to a strategy the account's worker does not run (one kept by the front end from
 // books begun again): its resting order is refused, never placed as a line of no strategy whose
 // fill would reach the counter's position but no strategy's lots.

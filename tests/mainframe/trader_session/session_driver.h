@@ -58,6 +58,7 @@
 #include "panes/trading/reconcile/reconcile_pane.h"
 #include "trader_views.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/paint.h"
 #include "ui/controls/popups/confirm_wnd.h"
 #include "ui/controls/popups/period_select_wnd.h"
@@ -77,8 +78,18 @@ class SessionDriver : public FirstDaySteps {
   // Two replayed days of short sessions, played fast, so that the session crosses a settlement.
   std::string sampleOptions() const override { return "--days 2 --history-days 3 --session-minutes 20"; }
 
+  ~SessionDriver() override { platform::ui::SetMenuTestResponder(nullptr); }
+
   // The workstation started, the layout's chart on rb with a strategy, and the trading panes open.
   bool openSession() {
+    // A press meant for the chart's own menu may land on its strategy's label or a trigger line, whose
+    // menus are the window system's: the trader closes such a menu, choosing nothing.
+    platform::ui::SetMenuTestResponder([this](platform::ui::HMENU menu) -> platform::ui::UINT {
+      ++nativeMenus_;
+      note("a press opened a window-system menu of " + std::to_string(platform::ui::GetMenuItemCount(menu)) +
+           " items (a strategy's or a trigger line's), closed choosing nothing");
+      return 0;
+    });
     if (!start()) return fail("the workstation did not start");
     if (!findLayout()) return false;
     code_ = pickFutureForChart(*chart_);
@@ -800,8 +811,10 @@ class SessionDriver : public FirstDaySteps {
       const platform::ui::POINT at = toScreen(chart_->hwnd(), client.right * 2 / 5, client.bottom / 3);
       const bool seen = inView(chart_->hwnd(), at);
       uit::MouseMove(at, platform::ui::GetAncestor(chart_->hwnd(), platform::ui::GA_ROOT));
+      const int nativeBefore = nativeMenus_;
       if (seen) uit::Click(2, at, platform::ui::GetAncestor(chart_->hwnd(), platform::ui::GA_ROOT));
-      if (seen && uit::PumpUntil([] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr; }, 10000)) {
+      if (seen && uit::PumpUntil([&] { return ui::controls::CPopupMenuWnd::currentMenu != nullptr || nativeMenus_ != nativeBefore; }, 10000) &&
+          ui::controls::CPopupMenuWnd::currentMenu != nullptr) {
         opened = popup_menu_test::clickOpenMenuItem(panes::chart::kChartOrderEntry);
         if (!opened) {
           closeMenu();
@@ -835,7 +848,8 @@ class SessionDriver : public FirstDaySteps {
       }
     }
     if (!uit::PumpUntil([&] { return pane->contractCode() == code_ && pane->depth().tickTime != 0; }, 30000)) {
-      fail("the direct order pane shows " + pane->contractCode() + " and no depth, the chart " + code_);
+      fail("the direct order pane shows " + pane->contractCode() + " and no depth, the chart " + code_ +
+           (paperCTP::replayPosition().finished ? " (the replay has played its last day out)" : ""));
       return nullptr;
     }
     if (!paintedInFront(pane->hwnd())) {
@@ -1488,6 +1502,9 @@ class SessionDriver : public FirstDaySteps {
     };
     const std::string day = paperCTP::currentTradingDay();
     const uint64_t settled = paperCTP::settlementsCommitted();
+    // The day may have been settled before, in a run of the replay before it began again: one more
+    // notice tells this settlement.
+    const int told = std::max(settlementNotices(day), 0);
     if (!pressReplayButton(*pane, speedButton(0))) {
       pane->closePane();
       return Outcome::Skipped;
@@ -1502,12 +1519,23 @@ class SessionDriver : public FirstDaySteps {
       return Outcome::Done;  // it ended on its last day
     }
     // The worker takes the settled books over and says so once.
-    if (settlementNotices(day) >= 0 && !uit::PumpUntil([&] { return settlementNotices(day) >= 1; }, 30000))
+    if (settlementNotices(day) >= 0 && !uit::PumpUntil([&] { return settlementNotices(day) >= told + 1; }, 30000))
       return failed("全速: no notice of the settled day " + day + "; notice: " + lastNotice());
-    if (settlementNotices(day) > 1)
-      return failed("全速: " + std::to_string(settlementNotices(day)) + " notices of the settled day " + day);
+    if (settlementNotices(day) > told + 1)
+      return failed("全速: " + std::to_string(settlementNotices(day) - told) + " notices of the settled day " + day);
     const std::string unlisted = tradesNotInTheStatement(day);
     if (!unlisted.empty()) return failed("全速: the statement of " + day + " does not list the trades" + unlisted);
+    // At full speed the last day may play out before the speed shown before is back: the market no
+    // longer ticks, and the trader begins the replay again.
+    const int restored = kReplaySpeeds[static_cast<std::size_t>(speedButton(speed))];
+    uit::PumpUntil([&] {
+      return paperCTP::replayPosition().finished || (pane->progress().state == 1 && pane->progress().speed == restored);
+    }, 10000);
+    if (pane->progress().state == 3 || paperCTP::replayPosition().finished) {
+      note("全速: the replay played its last day out before the speed came back; 重新开始");
+      pane->closePane();
+      return beginAgain();
+    }
     pane->closePane();
     return Outcome::Done;
   }
@@ -1722,6 +1750,7 @@ class SessionDriver : public FirstDaySteps {
   std::vector<std::string> drawn_;
   std::map<std::string, int> counts_;
   std::size_t skipped_ = 0;
+  int nativeMenus_ = 0;  // the window-system menus the session's presses opened
   std::string failure_;
   std::vector<std::string> notes_;
 };

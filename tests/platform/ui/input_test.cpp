@@ -2,6 +2,7 @@
 
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/timers.h"
 #include "ui_fixture.h"
 
 namespace kestrune_ui_test {
@@ -409,6 +410,42 @@ TEST_F(InputTest, DragDetectHoldsThePressUntilThePointerLeavesTheDragSquareOrThe
     }
     // A press already released: no loop, no drag.
     EXPECT_FALSE(DragDetect(pad.hwnd(), press));
+}
+
+// A click whose press runs a drag detection, as a right press on a chart's strategy label does: the
+// release reaches the detection's loop, as a user's does, and the press returns; it reaches the
+// window no second time. Without the release the loop would run until the rescue timer takes the
+// capture away.
+TEST_F(InputTest, AClickWhosePressRunsADragDetectionEndsItWithItsRelease) {
+    Recorder& frame = top(RECT{0, 0, 400, 300});
+    Recorder& pad = child(frame.hwnd(), RECT{100, 100, 300, 250});
+    constexpr uintptr_t kRescue = 71;
+    const POINT press{150, 150};
+    for (int button : {1, 2}) {
+        SCOPED_TRACE(button);
+        int answered = -1;
+        bool rescued = false;
+        pad.seen.clear();
+        pad.handler = [&](UINT m, WPARAM w, LPARAM, LRESULT&) {
+            if (m == WM_TIMER && w == kRescue) {
+                rescued = true;
+                KillTimer(pad.hwnd(), kRescue);
+                ReleaseCapture();
+                return true;
+            }
+            if (m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN) {
+                SetTimer(pad.hwnd(), kRescue, 10000);
+                answered = DragDetect(pad.hwnd(), press) ? 1 : 0;
+                KillTimer(pad.hwnd(), kRescue);
+            }
+            return false;
+        };
+        uit::Click(button, press);
+        EXPECT_FALSE(rescued) << "the detection waited for a release that never came";
+        EXPECT_EQ(answered, 0);
+        EXPECT_EQ(pad.count(button == 1 ? WM_LBUTTONUP : WM_RBUTTONUP), 0);
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
 }
 
 }  // namespace

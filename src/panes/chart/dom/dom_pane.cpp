@@ -53,11 +53,13 @@ constexpr pui::COLORREF kReversedViewAccent = 0x2828DC;
 constexpr uint8_t kSimulatedExchangeKind = 4;
 
 // A tick of the simulated exchange later than the last one its replay has played is of an earlier run
-// of the replay (it began again since): the ladder shows none of it.
+// of the replay (it began again since), and so is every tick while the replay, begun again, has
+// played nothing yet: the ladder shows none of it.
 bool isOfAnEarlierReplayRun(const ZRContract& contract, int64_t tickSeconds) {
   if (contract.exchange_type != kSimulatedExchangeKind) return false;
-  const int64_t played = paperCTP::replayPosition().lastTickSecondsUtc;
-  return played > 0 && tickSeconds > played;
+  const paperCTP::ReplayPosition position = paperCTP::replayPosition();
+  if (position.begunAgain) return true;
+  return position.lastTickSecondsUtc > 0 && tickSeconds > position.lastTickSecondsUtc;
 }
 
 // A volume that went down is a tick not to apply, except where the day's volume starts over: the

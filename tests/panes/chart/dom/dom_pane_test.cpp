@@ -353,6 +353,38 @@ TEST_F(DomPaneTest, TheLadderTakesNoTickTheReplayPlayedBeforeItBeganAgain) {
   paperCTP::clearReplayPosition(&owner);
 }
 
+// Begun again (重新开始: the books start afresh, the replay's new run follows), the replay has played
+// nothing of its new run yet: the stored tick of the earlier run, its last played, is not shown (nor
+// a market snapshot, the earlier run's book too); the new run's first tick is.
+TEST_F(DomPaneTest, TraderDayTheLadderShowsNoBookOfTheEarlierRunBeforeTheNewRunsFirstTick) {
+  const int owner = 0;
+  paperCTP::ReplayPosition position;
+  position.lastTickSecondsUtc = 1719801000;
+  paperCTP::publishReplayPosition(&owner, position);
+  paperCTP::markReplayBegunAgain();
+  CDockingContractDOMWnd* p = make();
+  ASSERT_NE(p, nullptr);
+  auto simulated = contract();
+  simulated->exchange_type = 4;
+  p->setContract(simulated.get(), 0, -1);
+  for (const int64_t second : {int64_t{1719801000}, int64_t{0}}) {
+    QKTick earlier = tick(3600, "rb2410", second);
+    earlier.exchangeType = 4;
+    p->onTick(earlier);
+    EXPECT_EQ(p->lastTickTime(), 0u) << second;
+    EXPECT_EQ(p->book().askTick[0], 0) << second;
+  }
+  paperCTP::publishReplayTick(&owner, 1719800000, 0);
+  EXPECT_FALSE(paperCTP::replayPosition().begunAgain);
+  QKTick first = tick(3500, "rb2410", 1719800000);
+  first.exchangeType = 4;
+  first.volumeDelta = -4000;
+  p->onTick(first);
+  EXPECT_EQ(p->lastTickTime(), 1719800000u);
+  EXPECT_EQ(p->book().askTick[0], 3501);
+  paperCTP::clearReplayPosition(&owner);
+}
+
 TEST_F(DomPaneTest, WithoutAMinimumTickTheLadderAppliesNoTick) {
   auto table = tillerbay::frontendContractTable(0);
   {
