@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -96,11 +97,18 @@ struct SpreadTierPaper : ::testing::Test {
     }
     // Plays leg A from `from`, `step` a quote (leg B still), until the tier's round holds `position`:
     // leg A's order rests at its own side of the book, and the next quote trades through it.
+    // On a busy machine the quotes can be played before the worker has taken the ones that made its
+    // orders: the last quote is then played again, each time once the round had a while to get there,
+    // since a leg sent after the market moved on fills only at a tick to come.
     bool playStepping(double from, double step, double legB, int position) {
         double legA = from;
         for (int i = 0; i < 30; ++i, legA += step) {
             if (round().position == position) return true;
             play(legA, legB);
+        }
+        for (int i = 0; i < 20; ++i) {
+            if (pollFor([&] { return round().position == position; }, std::chrono::seconds(1))) return true;
+            play(legA - step, legB);
         }
         return round().position == position;
     }
