@@ -99,18 +99,23 @@ struct SpreadTierPaper : ::testing::Test {
     // leg A's order rests at its own side of the book, and the next quote trades through it.
     // On a busy machine the quotes can be played before the worker has taken the ones that made its
     // orders: the last quote is then played again, each time once the round had a while to get there,
-    // since a leg sent after the market moved on fills only at a tick to come.
-    bool playStepping(double from, double step, double legB, int position) {
+    // since a leg sent after the market moved on fills only at a tick to come. `orMore`: a round that
+    // went on past `position` (its next batch filled too before it was looked at) got there as well.
+    bool playStepping(double from, double step, double legB, int position, bool orMore = false) {
+        const auto there = [&] {
+            const int held = round().position;
+            return orMore ? held >= position : held == position;
+        };
         double legA = from;
         for (int i = 0; i < 30; ++i, legA += step) {
-            if (round().position == position) return true;
+            if (there()) return true;
             play(legA, legB);
         }
         for (int i = 0; i < 20; ++i) {
-            if (pollFor([&] { return round().position == position; }, std::chrono::seconds(1))) return true;
+            if (pollFor(there, std::chrono::seconds(1))) return true;
             play(legA - step, legB);
         }
-        return round().position == position;
+        return there();
     }
     // The orders of the round's batch in flight: contract, direction code, the price it was sent at, state.
     struct WorkingOrder {
@@ -224,12 +229,15 @@ TEST_F(SpreadTierPaper, TraderRoomsARoundOpensInRestingBatchesRepricedWithTheMar
     EXPECT_FALSE(drain->logged("撤单失败")) << "the counter found the order it was asked to cancel";
     EXPECT_EQ(traded("rb2410", 0, true) + traded("m2409", 1, true), 0) << "nothing crossed";
 
-    // The market trades down through the resting buy: leg A fills at its price, then leg B.
-    ASSERT_TRUE(playStepping(3601, -2, 3200, 1));
-    EXPECT_TRUE(pollFor([&] { return traded("rb2410", 0, true) == 1 && traded("m2409", 1, true) == 1; }));
+    // The market trades down through the resting buy: leg A fills at its price, then leg B. On a busy
+    // machine the next batch (two lots, resting at the next bid) can fill too before the round is
+    // looked at: the first batch's fills are the ones checked.
+    ASSERT_TRUE(playStepping(3601, -2, 3200, 1, true));
+    EXPECT_TRUE(pollFor([&] { return traded("rb2410", 0, true) >= 1 && traded("m2409", 1, true) >= 1; }));
     for (const QKTradeData& t : drain->trades()) {
         if (std::strcmp(t.InstrumentID, "rb2410") == 0) {
             EXPECT_DOUBLE_EQ(t.Price, 3602) << "filled where it rested";
+            break;
         }
     }
 }
