@@ -579,7 +579,9 @@ int ZRAutoTradeRestingOrder_SpreadTier::onMarketData(AutoTradeContext& context) 
 
 void ZRAutoTradeRestingOrder_SpreadTier::onTrade(StrategyBatchLegOrder&, const QKTradeData&) {
     pollTierBatches();
-    publishDetailWhenDirty();
+    // The fill has just re-valued its round: the card follows it without waiting for a tick (a
+    // stopped maker's last leg can fill after the last tick of leg A).
+    publishRoundsAtTheMarket();
 }
 
 }  // namespace tillerbay

@@ -276,6 +276,13 @@ TEST_F(SpreadTierAutoTrade, TraderRoomsItsProfitIncludesTheOpenRound) {
     EXPECT_DOUBLE_EQ(shownProfit(), 40 - 125);
     step();
     EXPECT_EQ(detailsSent(), 0) << "an unchanged result is not sent again";
+    // A fill re-values the round; no tick of leg A follows it (a stopped maker's last leg filled).
+    round->offset_gain_loss = -90;
+    StrategyBatchLegOrder leg{};
+    QKTradeData trade{};
+    a->onTrade(leg, trade);
+    EXPECT_GT(detailsSent(), 0) << "the fill's result is sent without waiting for a tick";
+    EXPECT_DOUBLE_EQ(shownProfit(), 40 - 95);
     round->status = kStrategyClosed;  // its final result is then in the total
     EXPECT_DOUBLE_EQ(shownProfit(), 40);
 }

@@ -346,8 +346,8 @@ TEST_F(TraderWeekDirect, ARefusedCloseSaysWhyTheLotsHeldCannotBeClosed) {
   const auto refused = [&](const Refusal& c) {
     SCOPED_TRACE(c.what);
     const std::size_t orders = counterOrderCount();
-    // A sell at the best ask rests, whatever it closes.
-    submit(c.offset, 4, true, c.lots);
+    // A sell at 卖五 rests, whatever it closes.
+    submit(c.offset, 0, true, c.lots);
     EXPECT_TRUE(uit::PumpUntil([&] { return noticeSays({code + " " + c.said}); }, 30000))
         << "the last notice: " << lastNotice();
     EXPECT_EQ(lastNotice().find("在途"), std::string::npos) << lastNotice();
@@ -355,13 +355,15 @@ TEST_F(TraderWeekDirect, ARefusedCloseSaysWhyTheLotsHeldCannotBeClosed) {
   };
   for (const Refusal& c : before) refused(c);
 
-  // The lot closed today by an order that rests: the next close is refused for the lot it holds back.
+  // The lot closed today by an order that rests (卖五: at the best ask, a market that rose while the
+  // form was filled traded it): the next close is refused for the lot it holds back.
   const std::size_t orders = counterOrderCount();
-  submit(&DirectOrderHits::closeToday, 4, true, 1);
+  submit(&DirectOrderHits::closeToday, 0, true, 1);
   ASSERT_TRUE(uit::PumpUntil([&] { return PaperBooks::workingOrders().size() == 1; }, 30000))
-      << listedOrders(PaperBooks::workingOrders()) << "; notice: " << lastNotice();
+      << listedOrders(PaperBooks::workingOrders()) << "; held: " << listedHeld(PaperBooks::positions())
+      << "; notice: " << lastNotice();
   ASSERT_EQ(counterOrderCount(), orders + 1);
-  submit(&DirectOrderHits::closeToday, 4, true, 1);
+  submit(&DirectOrderHits::closeToday, 0, true, 1);
   EXPECT_TRUE(uit::PumpUntil([&] { return noticeSays({code + " 平今可平持仓不足, 当前可平0手(在途平仓单占1手), 请求1手, 订单未发送"}); }, 30000))
       << "the last notice: " << lastNotice();
   EXPECT_EQ(counterOrderCount(), orders + 1) << "the counter took a second close";
