@@ -175,18 +175,21 @@ void FutureStrategyTools::chargeFeesAwaitingRates() {
       s->hold_accumulate_commission = 0;
       for (int i = 0; i < s->leg_count && i < kStrategyMaxLegs; ++i)
         s->hold_accumulate_commission += s->legs[i].hold_accumulate_commission;
+      tillerbay::ZRAutoTrade* autoTrade = s->strategy_type == 1 ? autoTradeOf(*s) : nullptr;
       if (s->accumulate_quantity == 0) {
         s->offset_gain_loss = s->accumulate_amount - s->accumulate_commission;
         if (s->status == kStrategyClosed) {
           // Its result was taken without this fee: the strategy's and its auto-trade's are mended.
           s->final_gain_loss -= c;
-          if (tillerbay::ZRAutoTrade* autoTrade = s->strategy_type == 1 ? autoTradeOf(*s) : nullptr) {
+          if (autoTrade != nullptr) {
             autoTrade->totalFinalGainLoss -= c;
             worker_.persist(makeAutoTradeWrite(kDbAutoTradeResult, *autoTrade));
-            worker_.autoTrades().publishDetail(*autoTrade);
           }
         }
       }
+      // The auto-trade's card holds the strategy's result, open or closed, with the fee: no tick may
+      // follow to send it (a stopped auto-trade's round, the market still).
+      if (autoTrade != nullptr) worker_.autoTrades().publishDetail(*autoTrade);
       enqueueStrategyWrite(&worker_, s, kDbStrategyActualPrice);
       enqueueStrategyLegWrite(&worker_, s, &g);
       char text[256];

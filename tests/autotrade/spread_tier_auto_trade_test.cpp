@@ -6,6 +6,7 @@
 #include "auto_trade_test_support.h"
 
 #include <cmath>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "backend/worker/worker_auto_trade_hosting.h"
 #include "shared/autotrade_model/auto_trade_context.h"
 #include "shared/autotrade_model/zr_auto_trade_data.h"
+#include "shared/records/commission_ratios.h"
 #include "shared/strategy_model/future_strategy.h"
 #include "shared/strategy_model/strategy_batch_order.h"
 
@@ -283,6 +285,25 @@ TEST_F(SpreadTierAutoTrade, TraderRoomsItsProfitIncludesTheOpenRound) {
     a->onTrade(leg, trade);
     EXPECT_GT(detailsSent(), 0) << "the fill's result is sent without waiting for a tick";
     EXPECT_DOUBLE_EQ(shownProfit(), 40 - 95);
+    // A fee booked at 0 before the rates came is charged once they are known, the market still.
+    round->strategy_type = 1;
+    round->autotrade_id = a->id;
+    round->accumulate_quantity = 1;  // the round holds its lot
+    ContractTradeInfo* rb = info("rb2410");
+    const CommissionRatios before = commissionRatiosOf(*rb);
+    CommissionRatios rates;
+    rates.openByVolume = rates.closeByVolume = rates.closeTodayByVolume = 1.0;
+    setCommissionRatios(*rb, CommissionRatios{});
+    std::snprintf(trade.InstrumentID, sizeof trade.InstrumentID, "rb2410");
+    trade.Volume = 1;
+    tools().noteFeeAwaitingRates(*round, round->legs[0], trade, -36000, 0, 0);
+    detailsSent();
+    setCommissionRatios(*rb, rates);
+    tools().chargeFeesAwaitingRates();
+    EXPECT_EQ(tools().feesAwaitingRates(), 0u);
+    EXPECT_GT(detailsSent(), 0) << "the charged fee's result is sent without waiting for a tick";
+    EXPECT_DOUBLE_EQ(shownProfit(), 40 - 96);
+    setCommissionRatios(*rb, before);
     round->status = kStrategyClosed;  // its final result is then in the total
     EXPECT_DOUBLE_EQ(shownProfit(), 40);
 }
