@@ -31,7 +31,9 @@
 #include "shared/autotrade_model/zr_auto_trade.h"
 #include "shared/autotrade_model/zr_auto_trade_data.h"
 #include "shared/autotrade_model/zr_auto_trade_tools.h"
+#include "shared/records/commission_ratios.h"
 #include "shared/strategy_model/future_strategy.h"
+#include "strategy/strategy_engine.h"
 #include "support/spread_tier_options_record.h"
 
 namespace {
@@ -172,6 +174,19 @@ struct SpreadTierPaper : ::testing::Test {
             tillerbay::ZRAutoTradeData d{};
             tillerbay::fillAutoTradeDetail(*session.worker->autoTrades().find(kId), d);
             return d.totalFinalGainLoss;
+        });
+    }
+    // Whether the account knows both legs' fee rates and has charged every fee it booked before them
+    // (the rates are asked for when the round is made; on a busy machine they can come after its fills).
+    bool feesCharged() {
+        return onWorkerThread(*session.worker, [&] {
+            CTPAccountWorker& w = *session.worker;
+            for (const char* code : {"rb2410", "m2409"}) {
+                const ContractTradeInfo* info = w.contractInfo(code);
+                if (info == nullptr || !commissionRatiosKnown(commissionRatiosOf(*info))) return false;
+            }
+            auto* engine = dynamic_cast<StrategyEngineHooks*>(w.engineHooks());
+            return engine != nullptr && engine->tools().feesAwaitingRates() == 0;
         });
     }
     double cardProfit() {
@@ -344,6 +359,8 @@ TEST_F(SpreadTierPaper, TraderRoomsTheListedProfitIsTheOneTheCardShows) {
     ASSERT_TRUE(playStepping(3600, -2, 3200, 3)) << "the round is opened";
     play(3570, 3210, 3);  // the round loses at the market; nothing trades
     ASSERT_EQ(round().position, 3);
+    // Nothing changes the round's result between the card's read and the list's: no fee is left to charge.
+    ASSERT_TRUE(pollFor([&] { return feesCharged(); })) << "the legs' fees are charged";
 
     // The card shows the detail the worker pushed last (under the auto-trade's id); once the market
     // is still, that is the live figure.
