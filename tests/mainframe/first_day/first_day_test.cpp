@@ -96,15 +96,21 @@ class FirstDay : public FirstDaySteps {
     return toScreen(h, static_cast<int>((r.left + r.right) / 2), static_cast<int>((r.top + r.bottom) / 2));
   }
   // The newest trading day's points of the smile view, by strike.
-  static std::vector<std::pair<float, float>> newestSmile(options::COptionSubView_IVSmile& smile) {
+  // The (strike, volatility) pairs of the newest day but one when the smile shows more than one: the
+  // newest is the replay's own day, whose bars move with its ticks (an option that has not traded
+  // since keeps a price of an earlier underlying), the one before it a day the history settled.
+  static std::vector<std::pair<float, float>> settledSmile(options::COptionSubView_IVSmile& smile) {
     std::vector<std::pair<float, float>> out;
     const options::VolatilitySurface* surface = smile.surface();
     const std::vector<options::SurfacePoint>* points = surface != nullptr ? surface->points() : nullptr;
     if (points == nullptr || points->empty()) return out;
-    float newest = 0;
-    for (const auto& p : *points) newest = std::max(newest, p.xValue);
+    std::vector<float> days;
     for (const auto& p : *points)
-      if (p.xValue == newest) out.emplace_back(p.zValue, p.y);
+      if (std::find(days.begin(), days.end(), p.xValue) == days.end()) days.push_back(p.xValue);
+    std::sort(days.begin(), days.end());
+    const float day = days.size() > 1 ? days[days.size() - 2] : days.back();
+    for (const auto& p : *points)
+      if (p.xValue == day) out.emplace_back(p.zValue, p.y);
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -250,9 +256,9 @@ TEST_F(FirstDay, FirstDayOnThePaperCtp) {
   click(overview->hwnd(), centreOfSubView(overview->hwnd(), overview->tabRects()[4]));
   options::COptionSubView_IVSmile* smile = overview->smileView();
   ASSERT_NE(smile, nullptr);
-  std::vector<std::pair<float, float>> byStrike;  // the newest day's (strike, volatility)
+  std::vector<std::pair<float, float>> byStrike;  // a settled day's (strike, volatility)
   ASSERT_TRUE(uit::PumpUntil([&] {
-    byStrike = newestSmile(*smile);
+    byStrike = settledSmile(*smile);
     return byStrike.size() >= 9;
   }, 60000)) << "the smile of at least nine strikes";
   const auto lowest = std::min_element(byStrike.begin(), byStrike.end(),
