@@ -37,11 +37,13 @@ bool ZRContractStatistics::strategyTradesFor(int64_t id, std::vector<ContractStr
 }
 
 void ZRContractStatistics::storeStrategyTrades(int64_t id, std::vector<ContractStrategyTrade> trades,
-                                               uintptr_t window) {
+                                               uintptr_t window, uint64_t askedAt) {
   {
     std::lock_guard lock(strategyTradesMutex);
-    strategyTrades[id] = std::move(trades);
     pendingTradeQueries.erase(id);
+    const auto drops = strategyTradesDrops.find(id);
+    if (askedAt == kAnyDrop || askedAt == (drops != strategyTradesDrops.end() ? drops->second : 0))
+      strategyTrades[id] = std::move(trades);
   }
   const UiThreadPoster* poster = uiThreadPoster();
   if (window != 0 && poster != nullptr && poster->isLiveWindow(window))
@@ -52,26 +54,30 @@ void ZRContractStatistics::dropStrategyTrades(int64_t id) {
   if (id == 0) return;
   std::lock_guard lock(strategyTradesMutex);
   strategyTrades.erase(id);
+  ++strategyTradesDrops[id];
 }
 
 bool ZRContractStatistics::requestStrategyTrades(const FutureStrategy& strategy) {
   QKClientProxy* proxy = clientProxy();
   const int64_t id = strategy.id;
   if (id == 0 || proxy == nullptr) return false;
+  uint64_t askedAt = 0;
   {
     std::lock_guard lock(strategyTradesMutex);
     if (strategyTrades.count(id) != 0 || !pendingTradeQueries.insert(id).second) return false;
+    const auto drops = strategyTradesDrops.find(id);
+    if (drops != strategyTradesDrops.end()) askedAt = drops->second;
   }
   const CTPAccount* account = tillerbay::findAccountById(strategy.account_id);
   const char* user = account != nullptr ? account->user_id : strategy.user_id;
   const uintptr_t window = ownerPane != nullptr ? reinterpret_cast<uintptr_t>(ownerPane->window()) : 0;
-  proxy->queryContractStrategyTrades(user, strategy.account_id, id, [this, id, window](const RecordRows& rows, int32_t) {
+  proxy->queryContractStrategyTrades(user, strategy.account_id, id, [this, id, window, askedAt](const RecordRows& rows, int32_t) {
     std::vector<ContractStrategyTrade> trades = tradesFromRows(rows);
-    postUiFunction([this, id, window, trades = std::move(trades)]() mutable {
+    postUiFunction([this, id, window, askedAt, trades = std::move(trades)]() mutable {
       const UiThreadPoster* poster = uiThreadPoster();
       // The pane owns the model: while its window lives, so does the model.
       if (window == 0 || poster == nullptr || !poster->isLiveWindow(window)) return;
-      storeStrategyTrades(id, std::move(trades), window);
+      storeStrategyTrades(id, std::move(trades), window, askedAt);
     });
   });
   return true;

@@ -267,8 +267,12 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   // False for id 0 (without taking the mutex) and for an id with no records yet.
   bool strategyTradesFor(int64_t id, std::vector<ContractStrategyTrade>& out) const;
   // The answer of a trade query: replaces the records of the id (an empty answer counts), ends its
-  // pending query, then invalidates the requesting window when it still exists.
-  void storeStrategyTrades(int64_t id, std::vector<ContractStrategyTrade> trades, uintptr_t window);
+  // pending query, then invalidates the requesting window when it still exists. `askedAt`, the id's
+  // drop count when the query went out: an answer to a query asked before a drop (before a trade, or
+  // before the books began again) is not stored, and the next paint asks again.
+  static constexpr uint64_t kAnyDrop = ~uint64_t{0};
+  void storeStrategyTrades(int64_t id, std::vector<ContractStrategyTrade> trades, uintptr_t window,
+                           uint64_t askedAt = kAnyDrop);
   void dropStrategyTrades(int64_t id);
   // Asks the back end once for the trades of the strategy (command 416) unless its records are held
   // or a query is outstanding; true when a query went out. The answer (a failure counts as an empty
@@ -355,6 +359,7 @@ class ZRContractStatistics : public chart::engine::ChartViewModel {
   mutable std::mutex strategyTradesMutex;
   std::unordered_map<int64_t, std::vector<ContractStrategyTrade>> strategyTrades;  // strategyTradesMutex
   std::set<int64_t> pendingTradeQueries;                                           // strategyTradesMutex
+  std::unordered_map<int64_t, uint64_t> strategyTradesDrops;                       // strategyTradesMutex
   // What the strategy renderers last picked on the chart: a price and a bar index.
   double strategyRendererPrice = std::nan("");
   int32_t strategyRendererIndex = -1;

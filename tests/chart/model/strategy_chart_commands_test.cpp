@@ -407,6 +407,18 @@ TEST_F(StrategyChartCommands, TradeRecordsAreStoredPerStrategyUntilDroppedOrRepl
   EXPECT_TRUE(model->strategyTradesFor(kStrategy, out));
   model->dropStrategyTrades(kStrategy);
   EXPECT_FALSE(model->strategyTradesFor(kStrategy, out));
+
+  // The answer of a query asked before a drop (the old books' trades, answered after the books began
+  // again) is not kept: the query ends and the next one asks again; one asked after the drop is kept.
+  const uint64_t beforeTheDrop = model->strategyTradesDrops[kStrategy];
+  model->dropStrategyTrades(kStrategy);
+  model->pendingTradeQueries.insert(kStrategy);
+  model->storeStrategyTrades(kStrategy, trades, 0, beforeTheDrop);
+  EXPECT_FALSE(model->strategyTradesFor(kStrategy, out)) << "an answer from before the drop";
+  EXPECT_TRUE(model->pendingTradeQueries.empty());
+  model->storeStrategyTrades(kStrategy, {}, 0, beforeTheDrop + 1);
+  ASSERT_TRUE(model->strategyTradesFor(kStrategy, out));
+  EXPECT_TRUE(out.empty());
 }
 
 TEST_F(StrategyChartCommands, TradeQueryGoesOutOnceAndAClosedChartDropsItsAnswer) {
