@@ -41,9 +41,7 @@ void ZRContractStatistics::storeStrategyTrades(int64_t id, std::vector<ContractS
   {
     std::lock_guard lock(strategyTradesMutex);
     pendingTradeQueries.erase(id);
-    const auto drops = strategyTradesDrops.find(id);
-    if (askedAt == kAnyDrop || askedAt == (drops != strategyTradesDrops.end() ? drops->second : 0))
-      strategyTrades[id] = std::move(trades);
+    if (askedAt == kAnyDrop || askedAt == strategyTradesDrops[id]) strategyTrades[id] = std::move(trades);
   }
   const UiThreadPoster* poster = uiThreadPoster();
   if (window != 0 && poster != nullptr && poster->isLiveWindow(window))
@@ -65,8 +63,7 @@ bool ZRContractStatistics::requestStrategyTrades(const FutureStrategy& strategy)
   {
     std::lock_guard lock(strategyTradesMutex);
     if (strategyTrades.count(id) != 0 || !pendingTradeQueries.insert(id).second) return false;
-    const auto drops = strategyTradesDrops.find(id);
-    if (drops != strategyTradesDrops.end()) askedAt = drops->second;
+    askedAt = strategyTradesDrops[id];
   }
   const CTPAccount* account = tillerbay::findAccountById(strategy.account_id);
   const char* user = account != nullptr ? account->user_id : strategy.user_id;
